@@ -1,7 +1,29 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+// How long the GUI thread keeps a 20 ms timer waiting at worst while it lives: the longest pause
+// a user would feel.
+class LongestPause {
+public:
+    LongestPause() {
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+        m_timer.start(20);
+        m_sinceTick.start();
+    }
+    qint64 milliseconds() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
 
 // The main of a benchmark that needs widgets: an application on the offscreen platform unless the
 // environment names another.
