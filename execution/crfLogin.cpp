@@ -303,51 +303,53 @@ std::optional<ConnectionDefinition> TfCrfLogin::askForLogin() {
     return definition();
 }
 
-bool TfCrfLogin::Login() {
-    if (LoginFromCommandLine())
+bool TfCrfLogin::Login(const GuiStep& onGuiThread) {
+    const GuiStep gui = onGuiThread ? onGuiThread : [](const std::function<void()>& step) {
+        vx::runOnGuiThread(step);
         return true;
-    vx::Connection& target = connection();
-    bool dialog = true;
-    bool connected = false;
-    do {
-        std::optional<ConnectionDefinition> entered;
-        vx::runOnGuiThread([&] {
-            dialog = IsDialogMode();
-            entered = askForLogin();
-        });
-        if (!entered)
-            return false;
-        try {
-            entered->Connect(target);
-        } catch (const std::exception& e) {
-            const QString message = vx::exceptionMessage(e);
-            vx::runOnGuiThread([&] {
-                vx::prompter().show(vx::PromptIcon::Error, QStringLiteral("Error"), message);
-            });
-            target.close();
-        }
-        connected = target.isOpen();
-    } while (!connected && dialog);
-    return connected;
-}
-
-bool TfCrfLogin::LoginFromCommandLine() {
+    };
+    // The window is reached only inside the steps: the caller may end the login between two of
+    // them, and the window with it.
+    vx::Connection* target = nullptr;
     const LoginSwitches switches = takeLoginSwitches();
     ConnectionDefinition entered;
-    vx::runOnGuiThread([&] {
-        entered = definition();
-        switches.applyTo(entered);
-        setDefinition(entered);
-    });
-    if (!switches.canConnect())
+    if (!gui([&] {
+            target = &connection();
+            entered = definition();
+            switches.applyTo(entered);
+            setDefinition(entered);
+        }))
         return false;
-    try {
-        entered.Connect(connection());
+    // Tries one connection; false when it failed and its error was shown, or the login ended.
+    const auto connects = [&](const ConnectionDefinition& definition,
+                              const std::function<void(const QString&)>& showFailure) {
+        try {
+            definition.Connect(*target);
+            return target->isOpen();
+        } catch (const std::exception& e) {
+            target->close();
+            const QString message = vx::exceptionMessage(e);
+            gui([&] { showFailure(message); });
+            return false;
+        }
+    };
+    if (switches.canConnect() && connects(entered, ShowError))
         return true;
-    } catch (const std::exception& e) {
-        ShowError(vx::exceptionMessage(e));
-        return false;
-    }
+    bool dialog = true;
+    do {
+        std::optional<ConnectionDefinition> asked;
+        if (!gui([&] {
+                dialog = IsDialogMode();
+                asked = askForLogin();
+            }) ||
+            !asked)
+            return false;
+        if (connects(*asked, [](const QString& message) {
+                vx::prompter().show(vx::PromptIcon::Error, QStringLiteral("Error"), message);
+            }))
+            return true;
+    } while (dialog);
+    return false;
 }
 
 bool TfCrfLogin::IsDialogMode() const {

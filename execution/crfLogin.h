@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -73,11 +74,15 @@ public:
     // Opens the connection with the fields as they stand; the failure propagates. Safe on any
     // thread: the fields are read on the GUI thread, the connection opens on the caller's.
     void Connect();
+    // Runs a step on the GUI thread and waits for it; false when the step will not run, which
+    // ends the login.
+    using GuiStep = std::function<bool(const std::function<void()>& step)>;
     // True when connected: through the first login's command-line switches, else through the
     // window (dialog mode asks again after each failure until the user cancels; embedded mode
-    // tries once). Called from a worker thread, the window is shown on the GUI thread.
-    bool Login();
-    bool LoginFromCommandLine();
+    // tries once). Called from a worker thread, the window is shown and read on the GUI thread,
+    // in the steps of `onGuiThread` (runOnGuiThread when empty) and nowhere else, so that a
+    // caller that stops the login shows nothing more and may free the window.
+    bool Login(const GuiStep& onGuiThread = {});
 
     bool IsDialogMode() const;
     void SetDialogMode(bool dialog);

@@ -58,10 +58,15 @@ void postPump(void (*pump)()) {
 }
 
 // The channels whose calls the pump reached, in that order, each holding its call until a turn of
-// their own runs it. GUI thread only.
+// their own runs it; and those whose question waits for the open one to close, in the order they
+// came. GUI thread only.
 struct HeldCalls {
     std::deque<QPointer<RunChannel>> channels;
     bool posted = false;
+    std::deque<QPointer<RunChannel>> questions;
+    bool questionPosted = false;
+    // More than one only where a flush ran a question while another was open.
+    int questionsOpen = 0;
 };
 
 HeldCalls& heldCalls() {
@@ -73,6 +78,7 @@ HeldCalls& heldCalls() {
 
 struct RunChannel::PendingCall {
     const std::function<void()>* step;
+    bool question;
     std::atomic<bool> done = false;
     bool ran = false;
     std::exception_ptr failure;
@@ -130,15 +136,16 @@ void RunChannel::enqueue(Step step) {
         listInPump();
 }
 
-bool RunChannel::call(const std::function<void()>& step) {
+bool RunChannel::call(const std::function<void()>& step, CallKind kind) {
+    const bool question = kind == CallKind::Question;
+    if (m_closed || (question && dropping()))
+        return false;
     if (isGuiThread()) {
-        if (m_closed)
-            return false;
         flush();
         step();
         return true;
     }
-    PendingCall pending{&step, false, false, nullptr};
+    PendingCall pending{&step, question, false, false, nullptr};
     std::vector<Step> spent;
     {
         std::lock_guard lock(m_mutex);
@@ -299,22 +306,64 @@ void RunChannel::runHeldCalls() {
         postCallTurn();
 }
 
+void RunChannel::postQuestionTurn() {
+    if (std::exchange(heldCalls().questionPosted, true))
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &RunChannel::askWaitingQuestion,
+                              Qt::QueuedConnection);
+}
+
+void RunChannel::askWaitingQuestion() {
+    // A question asked here returns before the next is taken, so questions never nest; those of
+    // stopped runs are answered at once.
+    HeldCalls& held = heldCalls();
+    held.questionPosted = false;
+    while (held.questionsOpen == 0 && !held.questions.empty()) {
+        const QPointer<RunChannel> channel = held.questions.front();
+        held.questions.pop_front();
+        if (channel)
+            channel->runHeldCall();
+    }
+}
+
 void RunChannel::runHeldCall() {
-    PendingCall* call = std::exchange(m_heldCall, nullptr);
+    PendingCall* call = m_heldCall;
     if (!call)
         return;
+    if (call->question && !dropping()) {
+        HeldCalls& held = heldCalls();
+        if (held.questionsOpen > 0) {
+            held.questions.emplace_back(this);
+            return;
+        }
+        // The calls reached after this one run in turns of their own while it is open.
+        if (!held.channels.empty())
+            postCallTurn();
+    }
+    m_heldCall = nullptr;
     runCall(*call);
     if (hasSteps() && !m_pumpListed.exchange(true))
         listInPump();
 }
 
 void RunChannel::runCall(PendingCall& call) {
-    try {
-        (*call.step)();
-    } catch (...) {
-        call.failure = std::current_exception();
+    // A question of a stopped run is not shown: its worker goes on as if it was cancelled.
+    const bool asks = call.question && !dropping();
+    if (!call.question || asks) {
+        HeldCalls& held = heldCalls();
+        held.questionsOpen += asks;
+        m_asking = asks;
+        try {
+            (*call.step)();
+        } catch (...) {
+            call.failure = std::current_exception();
+        }
+        call.ran = true;
+        m_asking = false;
+        held.questionsOpen -= asks;
+        if (asks && !held.questions.empty())
+            postQuestionTurn();
     }
-    call.ran = true;
     // The steps shown before the call go back to its worker, with their list when that is all,
     // and the worker frees them when it returns.
     if (m_takenNext > 0) {

@@ -38,7 +38,9 @@ public:
 // excepted, which wait for the moment). The GUI wakes workers through atomics, never through the
 // lock. A worker that runs ahead waits while `capacity` steps are waiting. A call waits for its
 // step, so a question is asked after the lines sent before it; the steps run in turns of their own,
-// never inside the pump's, so that a question's event loop goes on showing the other channels. What
+// never inside the pump's, so that a question's event loop goes on showing the other channels and
+// running their other calls. One question is open at a time: the questions of other channels wait
+// for it in the order they came, and a question whose run is stopped is never shown. What
 // was shown is freed by the worker, when it next sends or once its call returns, never by the GUI
 // thread while the worker may hold the allocator. Once the run is stopped, the output and progress
 // not shown yet are dropped and the output lines counted, so that a stopped run ends at once
@@ -54,9 +56,16 @@ public:
     void addOutput(const QString& text, bool isError);
     void replaceLastLine(const QString& text, bool isError);
     void progress(int pos, int max, const QString& comment);
+    enum class CallKind {
+        Step,
+        Question, // shows a modal window and waits for the user
+    };
     // Runs the step on the GUI thread after everything sent before it and waits for it; its
-    // exception is raised again here. False when the channel was closed before the step ran.
-    bool call(const std::function<void()>& step);
+    // exception is raised again here. False when the step did not run: the channel was closed
+    // first, or the question's run was stopped first (as if the user had cancelled it).
+    bool call(const std::function<void()>& step, CallKind kind = CallKind::Step);
+    // GUI thread: this channel's question is open.
+    bool asking() const { return m_asking; }
 
     // GUI thread: shows everything that waits, at once, and runs the calls among it.
     void flush();
@@ -98,8 +107,11 @@ private:
     // then in later turns.
     static void postCallTurn();
     static void runHeldCalls();
+    // GUI thread: asks the question that waited longest for the open one to close.
+    static void postQuestionTurn();
+    static void askWaitingQuestion();
     // GUI thread: runs the call held, if one still is, and lists the channel again when steps
-    // came meanwhile.
+    // came meanwhile; a question waits while another is open.
     void runHeldCall();
     void runCall(PendingCall& call);
     // Wakes a worker waiting for room or for its call.
@@ -116,6 +128,7 @@ private:
     std::vector<Step> m_taken; // GUI thread: taken, shown from m_takenNext on
     std::size_t m_takenNext = 0;
     PendingCall* m_heldCall = nullptr;     // GUI thread: reached, posted, not run yet
+    bool m_asking = false;                 // GUI thread: the held call's question is open
     QList<LogLine> m_lines;                // GUI thread: the group's lines being shown
     std::atomic<qsizetype> m_sentCount{0}; // steps in m_sent
     std::atomic<qsizetype> m_unshown{0};   // lines, replacements and progress not yet shown

@@ -1,5 +1,6 @@
 #include "ufSQLLoaderResult.h"
 
+#include "BatchCanceller.h"
 #include "Errors.h"
 #include "ExternalTool.h"
 #include "Format.h"
@@ -164,7 +165,7 @@ TSQLLoaderThread::TSQLLoaderThread(TfSQLLoaderResult* form, TSQLLoaderRun run,
 
 void TSQLLoaderThread::CancelBatch() {
     m_cancelled = true;
-    m_connection->cancel();
+    vx::cancelInBackground(m_connection);
 }
 
 void TSQLLoaderThread::TakeOver(QObject* object) {
@@ -205,10 +206,13 @@ void TSQLLoaderThread::AddLine(const QString& text, bool isError) {
 }
 
 bool TSQLLoaderThread::AskUser(const QString& question) {
+    // Not asked once the run is stopped: Cancel.
     bool answer = false;
-    m_channel->call([&] {
-        answer = vx::prompter().askOkCancel(vx::PromptIcon::Error, m_run.Caption, question);
-    });
+    m_channel->call(
+        [&] {
+            answer = vx::prompter().askOkCancel(vx::PromptIcon::Error, m_run.Caption, question);
+        },
+        vx::RunChannel::CallKind::Question);
     return answer;
 }
 
@@ -224,11 +228,12 @@ bool TSQLLoaderThread::InternalRoute(bool& success) {
                 QStringLiteral("..."),
             false);
     if (TfCrfLogin* login = m_run.LoginWindow) {
-        // The lines sent so far stand in the log before the login window shows.
-        m_channel->call([] {});
-        success = login->Login();
-        if (success)
-            vx::runOnGuiThread([&] { server = login->GetServer(); });
+        // The window and its error boxes show in questions of the channel, after the lines sent
+        // so far; once the page has let the worker go, none of them runs.
+        success = login->Login([this](const std::function<void()>& step) {
+            return m_channel->call(step, vx::RunChannel::CallKind::Question);
+        });
+        success = success && m_channel->call([&] { server = login->GetServer(); });
     } else {
         m_run.Connection.Connect(*m_connection);
     }
@@ -468,13 +473,7 @@ TfSQLLoaderResult::~TfSQLLoaderResult() {
     if (!Thread)
         return;
     Stopped = true;
-    TSQLLoaderThread* worker = ReleaseWorker();
-    // A worker that asks for the connection keeps the login window until it ends.
-    if (worker->UsesLoginWindow()) {
-        TfCrfLogin* login = Login.release();
-        login->setParent(nullptr);
-        worker->TakeOver(login);
-    }
+    ReleaseWorker();
 }
 
 std::shared_ptr<vx::RunChannel> TfSQLLoaderResult::NewChannel() {
@@ -539,8 +538,7 @@ void TfSQLLoaderResult::FailRun(const QString& message) {
 
 void TfSQLLoaderResult::SyncFinish(bool success, bool completed, qsizetype dropped) {
     m_channel->flush();
-    // A run stopped while its lines waited has not shown its end.
-    completed = completed && dropped == 0;
+    // Lines dropped by a stop leave the run's own outcome as it was: the line says what is missing.
     if (dropped > 0)
         addLines(
             {{vx::format(ZybTranslator->GetText(QStringLiteral("not_shown")), {dropped}), false}});
@@ -562,6 +560,12 @@ void TfSQLLoaderResult::SyncFinish(bool success, bool completed, qsizetype dropp
 void TfSQLLoaderResult::CancelStoppedBatch() {
     if (!Stopped || !Thread)
         return;
+    // The page's own question stays with the page until it is answered; the worker then goes on
+    // as stopped, and the second it may take counts from then.
+    if (m_channel->asking()) {
+        m_stopSeen.invalidate();
+        return;
+    }
     if (!m_stopSeen.isValid())
         m_stopSeen.start();
     Thread->CancelBatch();
@@ -588,13 +592,19 @@ void TfSQLLoaderResult::LetGoWorker() {
     SyncFinish(false, false, dropped);
 }
 
-TSQLLoaderThread* TfSQLLoaderResult::ReleaseWorker() {
+void TfSQLLoaderResult::ReleaseWorker() {
     TSQLLoaderThread* worker = Thread;
     Thread = nullptr;
     m_channel->close();
     worker->CancelBatch();
+    // A worker that asks for the connection keeps the login window until it ends, though it
+    // reaches it no more: the page makes another for its next run.
+    if (worker->UsesLoginWindow()) {
+        TfCrfLogin* login = Login.release();
+        login->setParent(nullptr);
+        worker->TakeOver(login);
+    }
     vx::letGo(worker);
-    return worker;
 }
 
 void TfSQLLoaderResult::AddLine(const QString& text, bool isError) {

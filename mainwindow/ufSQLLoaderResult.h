@@ -96,7 +96,8 @@ public:
     // Reached only in the steps that the channel runs on the GUI thread.
     TfSQLLoaderResult* const Form;
 
-    // GUI thread: asks the server to end the batch that runs; its failure is then the stop.
+    // GUI thread: asks the server, from another thread, to end the batch that runs; its failure
+    // is then the stop.
     void CancelBatch();
     // GUI thread: the worker frees the object (the page's login window) when it ends.
     void TakeOver(QObject* object);
@@ -249,8 +250,8 @@ public:
     // The last run's outcome for the sequential chain: with Continue, or Ask answered with OK, a
     // failed connection still lets the chain go on.
     bool Success = false;
-    // The last run's script ran to its end and the page showed all it printed: "Completed." and
-    // the success icon, else "Interrupted." and the failure icon.
+    // The last run's script ran to its end, whatever a stop dropped of its output: "Completed."
+    // and the success icon, else "Interrupted." and the failure icon.
     bool Completed = false;
     bool Finished = false;
     // Called at the end of a run on the GUI thread, unless ReExecuted. It may start the next run;
@@ -304,7 +305,7 @@ private:
     // Ends the run without waiting for its worker, which is left to finish on its own.
     void LetGoWorker();
     // Closes the worker's channel and hands the worker over to the threads let go.
-    TSQLLoaderThread* ReleaseWorker();
+    void ReleaseWorker();
     std::shared_ptr<vx::RunChannel> NewChannel();
 
     // What the run showed while the widgets were not made.

@@ -164,7 +164,8 @@ public:
     virtual QStringList takeMessages() = 0;
 
     // Asks the server to stop the batch that runs now; the batch then fails. Any thread may call
-    // it while another uses the connection; without a running batch it does nothing.
+    // it while another uses the connection; without a running batch it does nothing. A driver may
+    // wait for the server here: the GUI thread goes through cancelInBackground.
     virtual void cancel() = 0;
 
 private:

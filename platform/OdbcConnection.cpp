@@ -8,6 +8,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -82,10 +83,30 @@ struct OdbcConnection::Private {
     // The statement in use, for cancel() from another thread.
     std::mutex runningLock;
     SQLHSTMT running = SQL_NULL_HSTMT;
+    // FreeTDS's cancel returns at once only while another thread is inside a call on the
+    // connection; otherwise it reads the rest of the result, or waits for the server, on the
+    // cancelling thread. So cancel() calls the driver only inside a call that waits for the
+    // server, and otherwise lets the statement's next such call fail instead.
+    std::atomic<bool> inCall = false;
+    std::atomic<bool> cancelled = false;
 
     void setRunning(SQLHSTMT statement) {
         std::lock_guard lock(runningLock);
         running = statement;
+        cancelled = false;
+    }
+
+    // Makes a call that may wait for the server; a cancel that came for the statement fails it
+    // before it is made.
+    template <typename Call> SQLRETURN waiting(Call call) {
+        inCall = true;
+        if (cancelled) {
+            inCall = false;
+            throw DbError(QStringLiteral("Operation canceled"), QStringLiteral("HY008"));
+        }
+        const SQLRETURN rc = call();
+        inCall = false;
+        return rc;
     }
 
     // Collects the messages of a call and raises its error.
@@ -170,12 +191,16 @@ public:
 
     // Reads every result to the end, collecting messages and raising errors.
     void drain() {
-        while (check(SQLMoreResults(m_statement), "SQLMoreResults") != SQL_NO_DATA) {
+        while (check(moreResults(), "SQLMoreResults") != SQL_NO_DATA) {
         }
     }
 
     SQLRETURN check(SQLRETURN rc, const char* call) {
         return m_connection.check(rc, SQL_HANDLE_STMT, m_statement, call);
+    }
+
+    SQLRETURN moreResults() {
+        return m_connection.waiting([this] { return SQLMoreResults(m_statement); });
     }
 
     int fieldCount() const override { return int(m_fields.size()); }
@@ -204,7 +229,7 @@ public:
         if (!m_statement)
             return false;
         unbind();
-        if (check(SQLMoreResults(m_statement), "SQLMoreResults") == SQL_NO_DATA) {
+        if (check(moreResults(), "SQLMoreResults") == SQL_NO_DATA) {
             freeStatement();
             return false;
         }
@@ -327,7 +352,9 @@ private:
     void fetch() {
         if (!m_fields.isEmpty() && m_bindings.empty())
             bind();
-        if (m_fields.isEmpty() || check(SQLFetch(m_statement), "SQLFetch") == SQL_NO_DATA) {
+        if (m_fields.isEmpty() ||
+            check(m_connection.waiting([this] { return SQLFetch(m_statement); }), "SQLFetch") ==
+                SQL_NO_DATA) {
             m_state = Row::End;
             return;
         }
@@ -618,7 +645,8 @@ std::unique_ptr<RecordSet> OdbcConnection::execute(const QString& batch, Execute
         SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(commandTimeout(), 0))), 0),
         "SQLSetStmtAttr");
-    const SQLRETURN executed = SQLExecDirectW(statement, wide(batch), SQLINTEGER(batch.size()));
+    const SQLRETURN executed = d->waiting(
+        [&] { return SQLExecDirectW(statement, wide(batch), SQLINTEGER(batch.size())); });
     if (executed == SQL_ERROR && diagnostics(SQL_HANDLE_STMT, statement).isEmpty() &&
         hasParameterMarkers(statement, batch))
         throw DbError("The batch holds a \"?\" outside strings and comments, which the ODBC driver "
@@ -640,7 +668,10 @@ QStringList OdbcConnection::takeMessages() {
 
 void OdbcConnection::cancel() {
     std::lock_guard lock(d->runningLock);
-    if (d->running != SQL_NULL_HSTMT)
+    if (d->running == SQL_NULL_HSTMT)
+        return;
+    d->cancelled = true;
+    if (d->inCall)
         SQLCancel(d->running);
 }
 

@@ -1,7 +1,11 @@
 #include "QtPrinting.h"
 #include "ServerSession.h"
+#include "StallingRelay.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace vx;
 using namespace vx::test;
@@ -59,6 +63,34 @@ TEST_F(LostServer, ServerStoppedInTheMiddleOfALargeResult) {
     EXPECT_LT(lines, 200002);
     EXPECT_EQ(session.output(), QStringList({"E(Unexpected EOF from the server,0,1)",
                                              "E(Communication link failure,0,1)"}));
+}
+
+// A cancel from another thread while the reader is between two rows and the server no longer
+// answers returns at once (the driver's own would read what the server still owes, on the
+// cancelling thread: the window's, on a Stop); the reader's next row fails instead.
+TEST_F(LostServer, ACancelBetweenRowsReturnsAtOnceAndTheNextRowFails) {
+    server->createBenchTable("shop", "big", 200000);
+    StallingRelay relay(server->port());
+    auto relayed = odbcConnection();
+    relayed->setCommandTimeout(3);
+    relayed->open("Data Source=" + relay.dataSource() +
+                  ";Initial Catalog=shop;User ID=sa;Password=pw");
+    std::unique_ptr<RecordSet> records =
+        relayed->execute("SELECT id, name FROM big", ExecuteMode::Records);
+    ASSERT_TRUE(records && !records->eof());
+    relay.freeze();
+
+    QElapsedTimer cancelling;
+    cancelling.start();
+    std::thread([&] { relayed->cancel(); }).join();
+    EXPECT_LT(cancelling.elapsed(), 1000) << "the cancel waited for the server";
+    try {
+        while (!records->eof())
+            records->moveNext();
+        ADD_FAILURE() << "the result was read to its end";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.sqlState(), "HY008");
+    }
 }
 
 } // namespace

@@ -368,7 +368,7 @@ TEST_F(ResultPageTest, AFreedPageCancelsTheBatchItsWorkerRuns) {
     running->StartRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(inBatch); }, 60000));
     delete running;
-    EXPECT_GT(server.cancelRequests(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.cancelRequests() > 0; }, 60000));
 }
 
 // The login window stays with a worker that asks for the connection, and goes with it.

@@ -1,5 +1,6 @@
 #include "ConnectionList.h"
 #include "FakeSqlTool.h"
+#include "LetGoThreads.h"
 #include "ModalDriver.h"
 #include "PageDriver.h"
 #include "ProgramSandbox.h"
@@ -13,6 +14,7 @@
 #include "ufZybCustomDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -114,6 +116,27 @@ protected:
         return lines;
     }
     QString connected() const { return "Connected " + dataSource; }
+
+    // Every page of the run has a worker.
+    bool waitForWorkers(int pages) {
+        return QTest::qWaitFor(
+            [&] {
+                if (window.pcResult->count() != pages)
+                    return false;
+                for (int tab = 0; tab < pages; ++tab)
+                    if (!window.ResultPage(tab)->Thread && !window.ResultPage(tab)->Finished)
+                        return false;
+                return true;
+            },
+            60000);
+    }
+    // The window turns no event meanwhile, so what the workers send waits.
+    static void holdTheWindow(const std::function<bool()>& until, int milliseconds = 30000) {
+        QElapsedTimer held;
+        held.start();
+        while (!until() && held.elapsed() < milliseconds)
+            QThread::msleep(5);
+    }
 
     tdsserver::TestServer server;
     const QString dataSource = QString::fromStdString(server.dataSource());
@@ -639,6 +662,134 @@ TEST_F(RunControlTest, TwoHundredParallelPagesEachHoldOnlyTheirOwnLines) {
         EXPECT_EQ(texts(tab).last(), "Completed.");
     }
     EXPECT_EQ(images(), QList<int>(count, Success));
+}
+
+// A stopped manual login shows nothing more: when the slow connect fails after the page has ended,
+// no error box and no login window open for it, and freeing the page meanwhile is safe.
+TEST_F(RunControlTest, AStoppedManualLoginShowsNothingMore) {
+    const vx::test::StallingRelay silent;
+    addRow("A", "a", true);
+    window.Connections->update(0, "A", {silent.dataSource(), "a", "sa", "secret", "False"});
+    window.cbAutoConnect->setChecked(false);
+    window.seConnectionTimeout->setValue(2);
+    vx::test::onNextModalOf<TfCrfLogin>([](TfCrfLogin* login) { login->bOk->click(); });
+    execute("PRINT 'one'", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.accepted() == 1; }, 60000));
+    window.aStop->trigger();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(log(0).last(), LogLine{"Interrupted."});
+
+    // The next run frees the page while its worker still connects.
+    bool reopened = false;
+    QTimer sweep;
+    QObject::connect(&sweep, &QTimer::timeout, [&] {
+        if (auto* login = qobject_cast<TfCrfLogin*>(QApplication::activeModalWidget())) {
+            reopened = true;
+            login->reject();
+        }
+    });
+    window.Connections->update(0, "A", {dataSource, "a", "sa", "secret", "False"});
+    vx::test::onNextModalOf<TfCrfLogin>([](TfCrfLogin* login) { login->bCancel->click(); });
+    execute("PRINT 'two'", true);
+    ASSERT_TRUE(waitForEnd());
+    sweep.start(20);
+    ASSERT_TRUE(QTest::qWaitFor([] { return vx::threadsLetGoRunning() == 0; }, 60000));
+    QTest::qWait(100);
+    EXPECT_TRUE(prompter.prompts().isEmpty()) << prompter.texts().join('|').toStdString();
+    EXPECT_FALSE(reopened);
+}
+
+// Questions whose pages were stopped before they were shown are never asked: those pages go on as
+// if the user had cancelled.
+TEST_F(RunControlTest, QuestionsWaitingWhenStopComesAreNeverAsked) {
+    addRows("xxx");
+    window.gbOnError->setItemIndex(emAsk);
+    for (int i = 0; i < 3; ++i)
+        prompter.answerOkCancel(true);
+    execute("WAITFOR DELAY '00:00:00.200'\nGO\nSELECT x FROM missing\nGO\nPRINT 'after'", true);
+    ASSERT_TRUE(waitForWorkers(3));
+    holdTheWindow([] { return false; }, 1500);
+    window.aStop->trigger();
+    ASSERT_TRUE(waitForEnd());
+
+    EXPECT_TRUE(prompter.prompts().isEmpty());
+    for (int tab = 0; tab < 3; ++tab) {
+        EXPECT_FALSE(log(tab).contains(LogLine{"after"}));
+        EXPECT_EQ(log(tab).last(), LogLine{"Interrupted."});
+    }
+    EXPECT_EQ(images(), QList<int>({Failure, Failure, Failure}));
+}
+
+// Two pages ask while a third ends, all reaching the window at once: one box opens at a time, and
+// the third page shows its end while the first question is open.
+TEST_F(RunControlTest, QuestionsOpenOneAtATimeWhileOtherPagesEnd) {
+    addRows("xxx");
+    for (int row : {0, 1})
+        window.Connections->update(row, QString(QChar('A' + row)),
+                                   {dataSource, "nodb", "sa", "secret", "False"});
+    window.gbOnError->setItemIndex(emAsk);
+    vx::setPrompter(nullptr);
+    int mostOpen = 0;
+    int asked = 0;
+    QStringList endSeenWhileAsking;
+    QList<int> imagesWhileAsking;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            open += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
+        mostOpen = std::max(mostOpen, open);
+    });
+    watch.start(10);
+    std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
+        auto* poll = new QTimer(box);
+        QObject::connect(poll, &QTimer::timeout, box, [&, box, opened = QElapsedTimer()]() mutable {
+            if (!opened.isValid())
+                opened.start();
+            if (++asked == 1 && endSeenWhileAsking.isEmpty()) {
+                if (!window.ResultPage(2)->Finished && opened.elapsed() < 8000)
+                    return;
+                endSeenWhileAsking = texts(2);
+                imagesWhileAsking = images();
+                vx::test::onNextModalOf<QMessageBox>(answer);
+            }
+            box->reject();
+        });
+        poll->start(20);
+    };
+    vx::test::onNextModalOf<QMessageBox>(answer);
+    execute("SELECT name FROM t", true);
+    ASSERT_TRUE(waitForWorkers(3));
+    holdTheWindow([] { return false; }, 1500);
+    ASSERT_TRUE(waitForEnd());
+
+    EXPECT_EQ(mostOpen, 1);
+    EXPECT_EQ(endSeenWhileAsking,
+              QStringList({connected(), "name", QString(255, '-'), "c", "Completed."}));
+    EXPECT_EQ(imagesWhileAsking.value(2), Success);
+    EXPECT_EQ(images(), QList<int>({Failure, Failure, Success}));
+}
+
+// The worker ran every batch, an INSERT among them, and a stop dropped only rows not shown yet:
+// the page says what it dropped and ends as completed, so nobody runs the script again.
+TEST_F(RunControlTest, AStopThatDropsOnlyRowsLeavesARunThatEndedCompleted) {
+    server.createBenchTable("a", "big", 3000);
+    addRows("x");
+    execute("INSERT INTO t VALUES('new')\nGO\nSELECT id FROM big", false);
+    ASSERT_TRUE(waitForWorkers(1));
+    holdTheWindow([&] {
+        return server.querySqlite("a", "SELECT count(*) FROM t")[0][0] == "2" &&
+               server.server().activeConnections() == 0;
+    });
+    window.aStop->trigger();
+    ASSERT_TRUE(waitForEnd());
+
+    const QStringList lines = texts(0);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("Lines not shown: "));
+    EXPECT_EQ(lines.last(), "Completed.");
+    EXPECT_EQ(images(), QList<int>({Success}));
+    EXPECT_EQ(server.querySqlite("a", "SELECT count(*) FROM t")[0][0], "2");
 }
 
 } // namespace
