@@ -13,7 +13,8 @@
 // under "script_dir" in its own section, and one section per connection, "connection0",
 // "connection1", ... in list order, with the keys "name", "checked" ("1"/"0"), then
 // ConnectionKeys in sub-item order, the password scrambled. Files written by the Windows program
-// (Windows-1251, CR LF) read the same; this program writes UTF-8.
+// (Windows-1251, CR LF) read the same; this program writes LF, in the encoding the file was read
+// in (see vx::IniFile::save).
 
 // The keys of the sub-items, by sub-item index; none of them is translated.
 inline const std::array<QString, ConnectionEntry::SubItemCount> ConnectionKeys = {
