@@ -348,16 +348,24 @@ TEST_F(ConnectionWindowTest, SettingsFileKeepsTheListAndABadValueLosesNothing) {
     EXPECT_EQ(other.ScriptDir, "/scripts/");
 }
 
-// A value the file cannot keep is left out and named; it never costs the other rows.
-TEST_F(ConnectionWindowTest, AValueWithALineBreakIsNamedAndLosesNoOtherConnection) {
+struct LineBreakCase {
+    int language;
+    const char* named;
+};
+
+class LineBreakValue : public ConnectionWindowTest,
+                       public testing::WithParamInterface<LineBreakCase> {};
+
+// A value the file cannot keep is left out and named in the window's language; it never costs the
+// other rows.
+TEST_P(LineBreakValue, IsNamedAndLosesNoOtherConnection) {
+    window.ZybTranslator->SetActiveLanguage(GetParam().language);
     window.Connections->append({"A", true, {"srv", "", "", "", "False"}});
     window.ZybStorage->WriteIni();
     window.Connections->append({"a\nb", false, {"s\r\n", "d", "u", "p\nw", "False"}});
     window.Connections->append({"C", false, {"srv3", "", "", "", "True"}});
     EXPECT_NO_THROW(window.ZybStorage->WriteIni());
-    EXPECT_EQ(prompter.texts(), QStringList{"The connection \"a\nb\" was saved without its name, "
-                                            "server, pwd: the settings file cannot keep a line "
-                                            "break."});
+    EXPECT_EQ(prompter.texts(), QStringList{GetParam().named});
 
     TfVornalex other;
     other.ZybStorage->IniFile = settingsPath;
@@ -365,6 +373,13 @@ TEST_F(ConnectionWindowTest, AValueWithALineBreakIsNamedAndLosesNoOtherConnectio
     EXPECT_EQ(rowsOf(other),
               (QStringList{"A|x|srv||||False", "|-||d|u||False", "C|-|srv3||||True"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LineBreakValue,
+    testing::Values(LineBreakCase{0, "The connection \"a\nb\" was saved without its name, server, "
+                                     "pwd: the settings file cannot keep a line break."},
+                    LineBreakCase{1, "Подсоединение \"a\nb\" сохранено без названия, сервера, "
+                                     "пароля: файл настроек не может хранить перевод строки."}));
 
 // What a settings file holds comes back after a start and the save at close, whatever the
 // encoding of its parts and whatever its passwords decode to.
