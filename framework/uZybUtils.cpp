@@ -27,9 +27,12 @@ namespace {
 
 const QString launchFailure = QStringLiteral("Ошибка запуска файла: %s (%s)");
 
-QString systemErrorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+const std::pair<int, const TResStringRec*> translatedReasons[] = {
+    {ENOENT, &ZYB_ENOENT},
+    {EACCES, &ZYB_EACCES},
+    {ENOSPC, &ZYB_ENOSPC},
+    {EROFS, &ZYB_EROFS},
+};
 
 QString expandEnvironment(const QString& text) {
     static const QRegularExpression reference(QStringLiteral(
@@ -100,7 +103,7 @@ void launchFile(const QString& fileName, const QString& verb, const QStringList&
         } else if (QFileInfo::exists(file)) {
             openForLaunch(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()), fileName);
         } else {
-            throw vx::Error(systemErrorText(ENOENT));
+            throw vx::Error(vx::SysErrorMessage(ENOENT));
         }
     } catch (const vx::Error& e) {
         throw vx::Error(launchFailureText(fileName, e.message()));
@@ -108,6 +111,46 @@ void launchFile(const QString& fileName, const QString& verb, const QStringList&
 }
 
 } // namespace
+
+const QList<std::pair<const TResStringRec*, const char*>> SystemReasonStrings = {
+    {&ZYB_ENOENT, "ZYB_ENOENT"},
+    {&ZYB_EACCES, "ZYB_EACCES"},
+    {&ZYB_ENOSPC, "ZYB_ENOSPC"},
+    {&ZYB_EROFS, "ZYB_EROFS"},
+};
+
+const QList<TZybTranslation> SystemReasonTranslations = {
+    {"ZYB_ENOENT", ZYB_ENOENT.Text, "Нет такого файла или каталога"},
+    {"ZYB_EACCES", ZYB_EACCES.Text, "Отказано в доступе"},
+    {"ZYB_ENOSPC", ZYB_ENOSPC.Text, "Нет места на устройстве"},
+    {"ZYB_EROFS", ZYB_EROFS.Text, "Файловая система доступна только для чтения"},
+};
+
+namespace vx {
+
+QString trimmedSystemText(const char* text) {
+    QString message = QString::fromLocal8Bit(text);
+    qsizetype end = message.size();
+    while (end > 0 && (message[end - 1].isSpace() || message[end - 1] == QLatin1Char('.')))
+        --end;
+    return message.left(end);
+}
+
+QString SysErrorMessage(int error) {
+    char buffer[256];
+    const QString system = trimmedSystemText(strerror_r(error, buffer, sizeof buffer));
+    for (const auto& [number, record] : translatedReasons) {
+        if (number != error)
+            continue;
+        // A window in English gives the record's own text: the system's wording stays, in
+        // whatever language the system speaks.
+        const QString text = LoadResString(record);
+        return text == QString::fromUtf8(record->Text) ? system : text;
+    }
+    return system;
+}
+
+} // namespace vx
 
 void OpenDocument(const QUrl& url, const std::function<void(const QString& reason)>& failed) {
     if (!vx::launcher().openUrl(url, [failed] { failed(LoadResString(&ZYB_NOTHING_OPENS)); }))
@@ -142,7 +185,7 @@ QString GetTempDir() {
     const QByteArray path = QFile::encodeName(folder);
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         throw vx::Error(vx::format(QStringLiteral("Unable to create the temporary folder %s (%s)"),
-                                   {folder, systemErrorText(errno)}));
+                                   {folder, vx::SysErrorMessage(errno)}));
     // A folder left by someone else, or a link, would let another user read or replace our files.
     struct stat info {};
     if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
@@ -170,10 +213,10 @@ QString GetTempFile(const QString& folder, const QString& prefix) {
         if (errno != EEXIST)
             throw vx::Error(
                 vx::format(QStringLiteral("Unable to create a temporary file in %s (%s)"),
-                           {dir, systemErrorText(errno)}));
+                           {dir, vx::SysErrorMessage(errno)}));
     }
     throw vx::Error(vx::format(QStringLiteral("Unable to create a temporary file in %s (%s)"),
-                               {dir, systemErrorText(EEXIST)}));
+                               {dir, vx::SysErrorMessage(EEXIST)}));
 }
 
 bool FileEof(QIODevice& file) {

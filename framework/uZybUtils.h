@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FindOptions.h"
+#include "uTZybTranslator.h"
 #include "uZybLoadRes.h"
 
 #include <QByteArray>
@@ -16,6 +17,25 @@ class QUrl;
 inline constexpr TResStringRec ZYB_NO_OPENER{
     "no application could open it: xdg-open was not found; install xdg-utils"};
 inline constexpr TResStringRec ZYB_NOTHING_OPENS{"no application could open it"};
+
+// The common reasons the system gives for a failure, translated by these names.
+inline constexpr TResStringRec ZYB_ENOENT{"No such file or directory"};
+inline constexpr TResStringRec ZYB_EACCES{"Permission denied"};
+inline constexpr TResStringRec ZYB_ENOSPC{"No space left on device"};
+inline constexpr TResStringRec ZYB_EROFS{"Read-only file system"};
+// Those records under their names, and their rows for a window's translator.
+extern const QList<std::pair<const TResStringRec*, const char*>> SystemReasonStrings;
+extern const QList<TZybTranslation> SystemReasonTranslations;
+
+namespace vx {
+// A text of the system's (strerror, sigdescr_np) without trailing blanks, line breaks and full
+// stops, as the logs and messages show it.
+QString trimmedSystemText(const char* text);
+// The system's text for an error number so trimmed. A common reason comes in the language of the
+// window that translates its record; every other reason, and every reason in a window that gives
+// the record's English text, reads as the system gives it.
+QString SysErrorMessage(int error);
+} // namespace vx
 
 // Opens a document or address in the desktop's application without waiting for it. Raises the
 // text of ZYB_NO_OPENER when the desktop has no opener; when the opener finds no application for

@@ -2,13 +2,13 @@
 
 #include "Errors.h"
 #include "Format.h"
+#include "uZybUtils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +16,6 @@
 namespace vx {
 
 namespace {
-
-QString systemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Writes through a temporary file and a rename; returns 0 or the errno of the failed step.
 int writeAtomically(const QString& path, const QByteArray& bytes, unsigned mode) {
@@ -61,7 +57,7 @@ QString withSeparator(const QString& folder) {
 }
 
 QString cannotCreateText(const QString& path, int error) {
-    return format(LoadResString(&VX_CANNOT_CREATE_FILE), {path, systemText(error)});
+    return format(LoadResString(&VX_CANNOT_CREATE_FILE), {path, SysErrorMessage(error)});
 }
 
 int makeFolders(const QString& path, QStringList* made) {
@@ -134,7 +130,7 @@ void removeSetupCopy(const QString& name, const QString& fileName, const QString
 
 void CopyFileChecked(const QString& source, const QString& target) {
     const auto fail = [&](int error) {
-        throw Error(QFileInfo(source).fileName() + QStringLiteral(": ") + systemText(error));
+        throw Error(QFileInfo(source).fileName() + QStringLiteral(": ") + SysErrorMessage(error));
     };
     const QByteArray sourceName = QFile::encodeName(source);
     struct stat from {};

@@ -328,8 +328,8 @@ void TfvxInstall::buildProgressPage() {
 void TfvxInstall::buildTranslator() {
     Translator = addComponent(new TZybTranslator(this), QStringLiteral("Translator"));
     Translator->SwitchesQtLanguage = true;
-    Translator->LoadTable(translations);
-    for (const auto& [record, name] : resourceStrings)
+    Translator->LoadTable(translations + SystemReasonTranslations);
+    for (const auto& [record, name] : resourceStrings + SystemReasonStrings)
         ZybResProc().AddResString(record, QString::fromLatin1(name));
     m_resStringHandler = std::make_unique<TZybLoadStringHandler>(
         [this](TZybResProc*, const QString& name, QString& text) {

@@ -22,14 +22,6 @@ const QString passwordVariable = QStringLiteral("SQLCMDPASSWORD");
 // Stop at the first error: the tool exits with a code other than 0.
 const QString stopOnErrorSwitch = QStringLiteral("-b");
 
-QString trimmedSystemText(const char* text) {
-    QString message = QString::fromLocal8Bit(text);
-    qsizetype end = message.size();
-    while (end > 0 && (message[end - 1].isSpace() || message[end - 1] == QLatin1Char('.')))
-        --end;
-    return message.left(end);
-}
-
 bool isSqlcmd(const QString& executor) {
     return QFileInfo(executor).completeBaseName().compare(QLatin1String("sqlcmd"),
                                                           Qt::CaseInsensitive) == 0;
@@ -42,11 +34,6 @@ QString outputLineText(const QByteArray& bytes) {
 }
 
 } // namespace
-
-QString SysErrorMessage(int error) {
-    char buffer[256];
-    return trimmedSystemText(strerror_r(error, buffer, sizeof buffer));
-}
 
 QString findExecutor(const QString& program) {
     if (program.contains(QLatin1Char('/'))) {

@@ -11,10 +11,6 @@ struct ConnectionDefinition;
 
 namespace vx {
 
-// The system's text for an error number as the logs show it: without trailing blanks, line breaks
-// and full stops.
-QString SysErrorMessage(int error);
-
 // The full path of an external executor: found on PATH, else in the folders where the vendor's
 // Linux tools install; empty when there is none. A name with a slash is a path.
 QString findExecutor(const QString& program);

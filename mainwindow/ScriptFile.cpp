@@ -1,6 +1,5 @@
 #include "ScriptFile.h"
 
-#include "Cp1251.h"
 #include "Errors.h"
 #include "Format.h"
 
@@ -10,31 +9,11 @@
 #include <QSaveFile>
 #include <QThreadPool>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
-#include <optional>
 
 namespace vx {
 
 namespace {
-
-// Every LF written as the line end.
-QByteArray withLineEnds(const QByteArray& bytes, const QByteArray& lineEnd) {
-    if (lineEnd == "\n")
-        return bytes;
-    QByteArray out(bytes.size() + bytes.count('\n') * (lineEnd.size() - 1), Qt::Uninitialized);
-    char* kept = out.data();
-    const char* in = bytes.constData();
-    const char* const end = in + bytes.size();
-    while (const char* lf = static_cast<const char*>(std::memchr(in, '\n', end - in))) {
-        kept = std::copy(in, lf, kept);
-        kept = std::copy(lineEnd.cbegin(), lineEnd.cend(), kept);
-        in = lf + 1;
-    }
-    std::copy(in, end, kept);
-    return out;
-}
 
 QString cannotOpen(const QString& fileName, const QFile& file) {
     return format(QStringLiteral("Cannot open file \"%s\". %s"),
@@ -42,23 +21,6 @@ QString cannotOpen(const QString& fileName, const QFile& file) {
 }
 
 } // namespace
-
-QByteArray encodeScript(const QString& text, ScriptFormat& format) {
-    const bool bom = format.encoding == ScriptFormat::Utf8WithBom ||
-                     format.encoding == ScriptFormat::Cp1251WithBom;
-    std::optional<QByteArray> bytes;
-    if (format.encoding == ScriptFormat::Cp1251 || format.encoding == ScriptFormat::Cp1251WithBom) {
-        bytes = toCp1251(text, Cp1251Unassigned::Kept);
-        if (!bytes)
-            format.encoding = bom ? ScriptFormat::Utf8WithBom : ScriptFormat::Utf8;
-    }
-    if (!bytes)
-        bytes = text.toUtf8();
-    QByteArray written = withLineEnds(*bytes, format.lineEnd);
-    if (bom)
-        written.prepend(utf8Bom);
-    return written;
-}
 
 ScriptText loadScript(const QString& fileName) {
     QFile file(fileName);
@@ -115,7 +77,7 @@ QFuture<ScriptText> loadScriptInBackground(const QString& fileName) {
 
 void saveScript(const QString& fileName, const QString& text, ScriptFormat& scriptFormat) {
     ScriptFormat written = scriptFormat;
-    const QByteArray bytes = encodeScript(text, written);
+    const QByteArray bytes = encodeText(text, written);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Error(format(QStringLiteral("Cannot create file \"%s\". %s"),

@@ -22,11 +22,6 @@ namespace vx {
 using ScriptFormat = TextFormat;
 using ScriptText = DecodedText;
 
-// The text in the given format. A text that Windows-1251 cannot carry whole is written as UTF-8
-// instead of losing characters (after the mark, where the file had one); `format` then says
-// UTF-8, for the next save too.
-QByteArray encodeScript(const QString& text, ScriptFormat& format);
-
 // Reads a script file as decodeText does, a piece at a time, so that the file's bytes are never
 // held whole; raises `Cannot open file "<name>". <reason>` when it cannot be read.
 ScriptText loadScript(const QString& fileName);

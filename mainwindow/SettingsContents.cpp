@@ -12,6 +12,10 @@ namespace {
 
 const QString SectionPrefix = QStringLiteral("connection");
 
+// What VX_SAVED_WITHOUT calls each sub-item.
+const std::array<const TResStringRec*, ConnectionEntry::SubItemCount> SubItemNames = {
+    &VX_VALUE_SERVER, &VX_VALUE_DB, &VX_VALUE_USER, &VX_VALUE_PWD, &VX_VALUE_TRUSTCONNECT};
+
 bool isConnectionSection(const QString& name) {
     return name.startsWith(SectionPrefix, Qt::CaseInsensitive);
 }
@@ -36,20 +40,20 @@ QStringList WriteConnectionSections(vx::IniFile& ini, const QString& section,
         const ConnectionEntry& entry = rows[i];
         const QString name = SectionPrefix + vx::formatNumber(qint64(i));
         QStringList left;
-        const auto write = [&](const QString& key, const QString& value) {
+        const auto write = [&](const QString& key, const TResStringRec* what,
+                               const QString& value) {
             if (vx::IniFile::canKeep(value))
                 ini.writeString(name, key, value);
             else
-                left << key;
+                left << LoadResString(what);
         };
-        write("name", entry.name);
+        write("name", &VX_VALUE_NAME, entry.name);
         ini.writeBool(name, "checked", entry.checked);
         for (int key = 0; key < ConnectionEntry::SubItemCount; ++key)
-            write(ConnectionKeys[key],
+            write(ConnectionKeys[key], SubItemNames[key],
                   key == ConnectionEntry::Password ? passwordText(entry) : entry.subItems[key]);
         if (!left.isEmpty())
-            unwritten << vx::format("The connection \"%s\" was saved without its %s: the settings "
-                                    "file cannot keep a line break.",
+            unwritten << vx::format(LoadResString(&VX_SAVED_WITHOUT),
                                     {entry.name, left.join(", ")});
     }
     return unwritten;

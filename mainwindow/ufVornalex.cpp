@@ -9,6 +9,7 @@
 #include "Prompter.h"
 #include "RadioGroup.h"
 #include "ScriptExecutors.h"
+#include "SettingsContents.h"
 #include "SettingsPath.h"
 #include "ThemeIcon.h"
 #include "crfLogin.h"
@@ -147,6 +148,15 @@ const QList<TZybTranslation> translations = {
      "ни одно приложение не смогло его открыть"},
     {"ZYB_NO_OPENER", "no application could open it: xdg-open was not found; install xdg-utils",
      "ни одно приложение не смогло его открыть: не найден xdg-open; установите xdg-utils"},
+    {"VX_SAVED_WITHOUT",
+     "The connection \"%s\" was saved without its %s: the settings file cannot keep a line break.",
+     "Подсоединение \"%s\" сохранено без %s: файл настроек не может хранить перевод строки."},
+    {"VX_VALUE_NAME", "name", "названия"},
+    {"VX_VALUE_SERVER", "server", "сервера"},
+    {"VX_VALUE_DB", "db", "базы"},
+    {"VX_VALUE_USER", "user", "пользователя"},
+    {"VX_VALUE_PWD", "pwd", "пароля"},
+    {"VX_VALUE_TRUSTCONNECT", "TrustConnect", "признака авторизации Windows"},
 };
 
 // The window's messages, registered under their names in this order.
@@ -167,6 +177,13 @@ const QList<std::pair<const TResStringRec*, const char*>> resourceStrings = {
     {&WP_PARAGRAPH_SEPARATORS, "WP_PARAGRAPH_SEPARATORS"},
     {&ZYB_NOTHING_OPENS, "ZYB_NOTHING_OPENS"},
     {&ZYB_NO_OPENER, "ZYB_NO_OPENER"},
+    {&VX_SAVED_WITHOUT, "VX_SAVED_WITHOUT"},
+    {&VX_VALUE_NAME, "VX_VALUE_NAME"},
+    {&VX_VALUE_SERVER, "VX_VALUE_SERVER"},
+    {&VX_VALUE_DB, "VX_VALUE_DB"},
+    {&VX_VALUE_USER, "VX_VALUE_USER"},
+    {&VX_VALUE_PWD, "VX_VALUE_PWD"},
+    {&VX_VALUE_TRUSTCONNECT, "VX_VALUE_TRUSTCONNECT"},
 };
 
 const QString internalExecutor = QStringLiteral("Internal");
@@ -202,7 +219,7 @@ void TfVornalex::FormCreate() {
         [this](TZybResProc* sender, const QString& name, QString& text) {
             TranslateResString(sender, name, text);
         });
-    for (const auto& [record, name] : resourceStrings)
+    for (const auto& [record, name] : resourceStrings + SystemReasonStrings)
         ZybResProc().AddResString(record, QString::fromLatin1(name));
 
     ScriptDir = vx::programFolder() + QLatin1Char('/');
@@ -416,5 +433,5 @@ void TfVornalex::buildSettingsPage() {
 }
 
 void TfVornalex::buildTranslator() {
-    ZybTranslator->LoadTable(translations);
+    ZybTranslator->LoadTable(translations + SystemReasonTranslations);
 }

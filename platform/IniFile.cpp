@@ -99,7 +99,9 @@ IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(format("Unable to read %s", {m_fileName}));
-    parse(decodeText(withoutMarks(bytes)).text);
+    const DecodedText decoded = decodeText(withoutMarks(bytes));
+    m_encoding = decoded.format.encoding;
+    parse(decoded.text);
 }
 
 void IniFile::parse(const QString& text) {
@@ -317,7 +319,7 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
     m_modified = true;
 }
 
-QByteArray IniFile::toUtf8() const {
+QString IniFile::text() const {
     QString text;
     for (const Section& section : m_sections) {
         if (!section.header.isNull())
@@ -325,17 +327,23 @@ QByteArray IniFile::toUtf8() const {
         for (const Line& line : section.lines)
             text += line.text + u'\n';
     }
-    return text.toUtf8();
+    return text;
+}
+
+QByteArray IniFile::toUtf8() const {
+    return text().toUtf8();
 }
 
 void IniFile::save() {
-    const QByteArray bytes = toUtf8();
+    TextFormat written{m_encoding};
+    const QByteArray bytes = encodeText(text(), written);
     QSaveFile file(m_fileName);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) &&
-                         file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
+    const bool saved = file.open(QIODevice::WriteOnly) &&
+                       file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) &&
+                       file.write(bytes) == bytes.size() && file.commit();
+    if (!saved)
         throw Error(format("Unable to write to %s", {m_fileName}));
+    m_encoding = written.encoding;
     m_modified = false;
 }
 

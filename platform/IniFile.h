@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextDecoding.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -22,10 +24,10 @@ public:
     };
 
     // Reads the file in the encoding decodeText decides for the whole of it (UTF-8, or
-    // Windows-1251 when the bytes are not UTF-8); the bytes of a UTF-8 byte-order mark at the start
-    // of any line are skipped in either encoding. A missing file reads as an empty one; a file
-    // that exists but cannot be read raises "Unable to read %s", so that nothing is later saved
-    // over it.
+    // Windows-1251 when the bytes are not UTF-8), which save() keeps; the bytes of a UTF-8
+    // byte-order mark at the start of any line are skipped in either encoding. A missing file reads
+    // as an empty one; a file that exists but cannot be read raises "Unable to read %s", so that
+    // nothing is later saved over it.
     explicit IniFile(QString fileName);
 
     const QString& fileName() const { return m_fileName; }
@@ -61,10 +63,14 @@ public:
     void deleteKey(const QString& section, const QString& key);
 
     // Replaces the file in one step (a temporary file in the same folder, renamed over it) with
-    // mode 0600, written as UTF-8. On failure raises "Unable to write to %s"; the old file stays.
+    // mode 0600, in the encoding it was read in, so that text that was read as Windows-1251 goes
+    // back to its bytes: a file with one stray Windows-1251 byte in UTF-8 text keeps that text.
+    // A new file, or a text that Windows-1251 cannot carry, is written as UTF-8 from then on; lines
+    // end with LF and no mark is written. On failure raises "Unable to write to %s"; the old file
+    // stays.
     void save();
 
-    // The text save() writes.
+    // The text save() writes, as UTF-8.
     QByteArray toUtf8() const;
 
 private:
@@ -84,6 +90,7 @@ private:
     };
 
     void parse(const QString& text);
+    QString text() const;
     int indexOf(const QString& section) const; // -1 when absent
     const Line* find(const QString& section, const QString& key) const;
     Section& sectionForWrite(const QString& name);
@@ -94,6 +101,7 @@ private:
     mutable QHash<QString, int> m_sectionIndex;
     mutable bool m_sectionIndexValid = true;
     bool m_modified = false;
+    TextFormat::Encoding m_encoding = TextFormat::Utf8; // UTF-8 or Windows-1251, without a mark
 };
 
 } // namespace vx

@@ -94,6 +94,23 @@ qsizetype wholeCharacters(const char* piece, qsizetype size) {
     return size;
 }
 
+// Every LF written as the line end.
+QByteArray withLineEnds(const QByteArray& bytes, const QByteArray& lineEnd) {
+    if (lineEnd == "\n")
+        return bytes;
+    QByteArray out(bytes.size() + bytes.count('\n') * (lineEnd.size() - 1), Qt::Uninitialized);
+    char* kept = out.data();
+    const char* in = bytes.constData();
+    const char* const end = in + bytes.size();
+    while (const char* lf = static_cast<const char*>(std::memchr(in, '\n', end - in))) {
+        kept = std::copy(in, lf, kept);
+        kept = std::copy(lineEnd.cbegin(), lineEnd.cend(), kept);
+        in = lf + 1;
+    }
+    std::copy(in, end, kept);
+    return out;
+}
+
 bool holdsParagraphSeparators(const QChar* from, const QChar* to) {
     return std::any_of(from, to, [](QChar ch) {
         const char16_t c = ch.unicode();
@@ -187,6 +204,23 @@ DecodedText decodeText(const QByteArray& bytes) {
             return got;
         },
         bytes.size());
+}
+
+QByteArray encodeText(const QString& text, TextFormat& format) {
+    const bool bom =
+        format.encoding == TextFormat::Utf8WithBom || format.encoding == TextFormat::Cp1251WithBom;
+    std::optional<QByteArray> bytes;
+    if (format.encoding == TextFormat::Cp1251 || format.encoding == TextFormat::Cp1251WithBom) {
+        bytes = toCp1251(text, Cp1251Unassigned::Kept);
+        if (!bytes)
+            format.encoding = bom ? TextFormat::Utf8WithBom : TextFormat::Utf8;
+    }
+    if (!bytes)
+        bytes = text.toUtf8();
+    QByteArray written = withLineEnds(*bytes, format.lineEnd);
+    if (bom)
+        written.prepend(utf8Bom);
+    return written;
 }
 
 } // namespace vx

@@ -45,4 +45,10 @@ DecodedText decodeText(const ReadAt& read, qint64 sizeHint);
 // The same for bytes in memory.
 DecodedText decodeText(const QByteArray& bytes);
 
+// The text in the given format, each "\n" written as its line end, so that a text read by
+// decodeText goes back to the bytes it was read from. A text that Windows-1251 cannot carry whole
+// is written as UTF-8 instead of losing characters (after the mark, where the file had one);
+// `format` then says UTF-8, for the next save too.
+QByteArray encodeText(const QString& text, TextFormat& format);
+
 } // namespace vx

@@ -9,12 +9,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -126,6 +129,41 @@ TEST_F(LoginTest, DefinitionCarriesTheFieldsAndTheConnectionsTimeouts) {
     EXPECT_EQ(login.definition(),
               (ConnectionDefinition{"s\trv", "d\nb", "s\x01a", "p\tw", false, 5, 0}));
 }
+
+struct StoredBreakCase {
+    const char* what;
+    int cursor;         // where in "se\ncret" the user types and pastes
+    const char* typed;  // keys
+    const char* pasted; // then the clipboard's text, when not empty
+    const char* result;
+};
+
+class StoredLineBreak : public LoginTest, public testing::WithParamInterface<StoredBreakCase> {};
+
+// A stored value that decodes to a line break keeps it through an edit of the rest of the field.
+TEST_P(StoredLineBreak, StaysThroughAnEditOfTheRest) {
+    const StoredBreakCase& c = GetParam();
+    fill("se\ncret", "se\ncret", "se\ncret", "se\ncret");
+    for (QLineEdit* field : {login.eServer, login.eDB->lineEdit(), login.eUser, login.ePassword}) {
+        field->setCursorPosition(c.cursor);
+        QTest::keyClicks(field, c.typed);
+        if (*c.pasted) {
+            QGuiApplication::clipboard()->setText(c.pasted);
+            field->paste();
+        }
+    }
+    EXPECT_EQ(
+        QStringList({login.GetServer(), login.GetDatabase(), login.GetUser(), login.GetPassword()}),
+        QStringList(4, c.result));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, StoredLineBreak,
+    testing::Values(StoredBreakCase{"TypedAtTheEnd", 7, "x", "", "se\ncretx"},
+                    StoredBreakCase{"TypedBeforeTheBreak", 2, "x", "", "sex\ncret"},
+                    StoredBreakCase{"PastedBeforeTheBreak", 2, "", "\ny", "sey\ncret"},
+                    StoredBreakCase{"PastedAfterTheBreak", 3, "", "y\r\n", "se\nycret"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 struct FocusCase {
     const char* server;

@@ -174,18 +174,20 @@ struct CannotCreate {
     const char* skipped;      // the line's start
     const char* cannotCreate; // %1 the file, %2 the system's reason
     const char* noOpener;
+    const char* noSuchFile; // a reason the system gives, in the window's language
 };
 
 class FileFailureTexts : public InstallerWindow,
                          public testing::WithParamInterface<CannotCreate> {};
 
 // A file that cannot be made is named in the window's language, in the error box that ends an
-// installation and in the lines of the launchers left out; so is a help page that cannot open.
+// installation and in the lines of the launchers left out, with a common reason of the system's in
+// that language too; so is a help page that cannot open.
 TEST_P(FileFailureTexts, NameTheFileInTheWindowsLanguage) {
     const auto english = qScopeGuard([] { vx::useQtLanguage("English"); });
     const CannotCreate& c = GetParam();
-    const auto cannotCreate = [&](const QString& file) {
-        return QString::fromUtf8(c.cannotCreate).arg(file, "Not a directory");
+    const auto cannotCreate = [&](const QString& file, const QString& reason = "Not a directory") {
+        return QString::fromUtf8(c.cannotCreate).arg(file, reason);
     };
     InstallerSandbox::writeFile(box.path("plain"), "a file where folders go");
     const auto install = [&] {
@@ -203,13 +205,20 @@ TEST_P(FileFailureTexts, NameTheFileInTheWindowsLanguage) {
 
     box.environment().programsDir = box.path("data");
     box.environment().menuRootDir = box.path("plain/applications");
+    box.environment().desktopDir = box.path("home/NoDesktop/");
     QStringList expected;
     for (const QString& entry : {vx::installed::UninstallEntry, vx::installed::ProgramEntry,
                                  vx::installed::LicenceEntry, vx::installed::HelpEntry})
         expected << QString::fromUtf8(c.skipped) +
                         cannotCreate(box.path("plain/applications/") + entry);
-    EXPECT_EQ(install().filter(box.path("plain")).join('\n').toStdString(),
+    const QStringList lines = install();
+    EXPECT_EQ(lines.filter(box.path("plain")).join('\n').toStdString(),
               expected.join('\n').toStdString());
+    EXPECT_EQ(lines.filter("NoDesktop").join('\n').toStdString(),
+              (QString::fromUtf8(c.skipped) +
+               cannotCreate(box.path("home/NoDesktop/") + vx::installed::DesktopLauncher,
+                            QString::fromUtf8(c.noSuchFile)))
+                  .toStdString());
 
     launcher.hasOpener = false;
     const auto window = open();
@@ -226,10 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, FileFailureTexts,
     testing::Values(CannotCreate{0, "Shortcut skipped: ", "Cannot create file \"%1\". %2",
                                  "no application could open it: xdg-open was not found; install "
-                                 "xdg-utils"},
+                                 "xdg-utils",
+                                 "No such file or directory"},
                     CannotCreate{1, "Ярлык пропущен: ", "Не удается создать файл \"%1\". %2",
                                  "ни одно приложение не смогло его открыть: не найден xdg-open; "
-                                 "установите xdg-utils"}));
+                                 "установите xdg-utils",
+                                 "Нет такого файла или каталога"}));
 
 TEST_F(InstallerWindow, ARecordWithAnUnknownLanguageOnlyStartsAFirstInstallationInEnglish) {
     writeRecord({{"Language", "Deutsch"}});

@@ -1,5 +1,6 @@
 #include "ConnectionList.h"
 #include "ConnectionListView.h"
+#include "Cp1251.h"
 #include "Errors.h"
 #include "FindDialog.h"
 #include "ModalDriver.h"
@@ -347,16 +348,24 @@ TEST_F(ConnectionWindowTest, SettingsFileKeepsTheListAndABadValueLosesNothing) {
     EXPECT_EQ(other.ScriptDir, "/scripts/");
 }
 
-// A value the file cannot keep is left out and named; it never costs the other rows.
-TEST_F(ConnectionWindowTest, AValueWithALineBreakIsNamedAndLosesNoOtherConnection) {
+struct LineBreakCase {
+    int language;
+    const char* named;
+};
+
+class LineBreakValue : public ConnectionWindowTest,
+                       public testing::WithParamInterface<LineBreakCase> {};
+
+// A value the file cannot keep is left out and named in the window's language; it never costs the
+// other rows.
+TEST_P(LineBreakValue, IsNamedAndLosesNoOtherConnection) {
+    window.ZybTranslator->SetActiveLanguage(GetParam().language);
     window.Connections->append({"A", true, {"srv", "", "", "", "False"}});
     window.ZybStorage->WriteIni();
     window.Connections->append({"a\nb", false, {"s\r\n", "d", "u", "p\nw", "False"}});
     window.Connections->append({"C", false, {"srv3", "", "", "", "True"}});
     EXPECT_NO_THROW(window.ZybStorage->WriteIni());
-    EXPECT_EQ(prompter.texts(), QStringList{"The connection \"a\nb\" was saved without its name, "
-                                            "server, pwd: the settings file cannot keep a line "
-                                            "break."});
+    EXPECT_EQ(prompter.texts(), QStringList{GetParam().named});
 
     TfVornalex other;
     other.ZybStorage->IniFile = settingsPath;
@@ -364,6 +373,13 @@ TEST_F(ConnectionWindowTest, AValueWithALineBreakIsNamedAndLosesNoOtherConnectio
     EXPECT_EQ(rowsOf(other),
               (QStringList{"A|x|srv||||False", "|-||d|u||False", "C|-|srv3||||True"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LineBreakValue,
+    testing::Values(LineBreakCase{0, "The connection \"a\nb\" was saved without its name, server, "
+                                     "pwd: the settings file cannot keep a line break."},
+                    LineBreakCase{1, "Подсоединение \"a\nb\" сохранено без названия, сервера, "
+                                     "пароля: файл настроек не может хранить перевод строки."}));
 
 // What a settings file holds comes back after a start and the save at close, whatever the
 // encoding of its parts and whatever its passwords decode to.
@@ -378,7 +394,7 @@ TEST_F(ConnectionWindowTest, EveryStoredConnectionComesBackAfterTheSaveAtClose) 
         {"a mark on Windows-1251 text",
          mark + "[connection0]\nname=\xD1\xE5\xF0\xE2\xE5\xF0\n",
          {"Сервер|-|||||"},
-         "[connection0]\nname=Сервер\n"},
+         "[connection0]\nname=\xD1\xE5\xF0\xE2\xE5\xF0\n"},
         {"a UTF-8 file appended to a Windows-1251 one",
          "[connection0]\r\nname=\xD1\r\n" + mark + "[connection1]\nname=b\n",
          {"С|-|||||", "b|-|||||"},
@@ -396,6 +412,41 @@ TEST_F(ConnectionWindowTest, EveryStoredConnectionComesBackAfterTheSaveAtClose) 
         opened.reset();
         EXPECT_TRUE(bytes(settingsPath).contains(c.written)) << bytes(settingsPath).toStdString();
         EXPECT_EQ(rowsOf(TfVornalex()), c.rows);
+    }
+    EXPECT_TRUE(prompter.texts().isEmpty());
+}
+
+// A file read as Windows-1251 is written back in it, so that UTF-8 text that a stray Windows-1251
+// part made unreadable as UTF-8 comes back byte for byte; a text that Windows-1251 cannot carry
+// makes the file UTF-8.
+TEST_F(ConnectionWindowTest, TheSaveAtCloseKeepsTheEncodingTheFileWasReadIn) {
+    window.Connections->append({"Сервер ютф", true, {"srv", "", "", "", "False"}});
+    window.Connections->append({"Склад", false, {"", "", "", "", "False"}});
+    window.ZybStorage->WriteIni();
+    const QByteArray utf8 = bytes(settingsPath);
+    // The second connection appended in Windows-1251, as a file of the Windows program holds it.
+    const qsizetype appended = utf8.indexOf("[connection1]");
+    const QByteArray mixed =
+        utf8.left(appended) + vx::toCp1251(QString::fromUtf8(utf8.mid(appended))).value();
+    const QString added =
+        "[connection2]\nname=東京\nchecked=0\nserver=\ndb=\nuser=\npwd=" + EncodePassword("") +
+        "\nTrustConnect=False\n";
+    const struct {
+        const char* what;
+        QString name; // of a connection added before the close
+        QByteArray written;
+    } cases[] = {
+        {"no new text", {}, mixed},
+        {"a name that Windows-1251 cannot carry", "東京", (vx::fromCp1251(mixed) + added).toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(settingsPath, mixed);
+        auto opened = std::make_unique<TfVornalex>();
+        if (!c.name.isEmpty())
+            opened->Connections->append({c.name, false, {"", "", "", "", "False"}});
+        opened.reset();
+        EXPECT_EQ(bytes(settingsPath).toStdString(), c.written.toStdString());
     }
     EXPECT_TRUE(prompter.texts().isEmpty());
 }

@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, EveryTranslatedPathAndStoredSettingReachesAProperty) {
             unreachable.append(entry);
     }
     EXPECT_EQ(unreachable, QStringList());
-    EXPECT_EQ(w.ZybTranslator->Items.size(), 88);
+    EXPECT_EQ(w.ZybTranslator->Items.size(), 99);
 }
 
 TEST_F(MainWindowTest, TheLayoutHoldsThePagesAndTheListColumns) {
