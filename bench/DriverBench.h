@@ -70,6 +70,7 @@ public:
     }
 
     int port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString dataSource() const { return QStringLiteral("127.0.0.1,%1").arg(m_port); }
     QString adoConnectionString() const {
         return QStringLiteral("Data Source=%1;Initial Catalog=bench;User ID=sa;Password=x")

@@ -9,10 +9,19 @@
 // StopEndsEveryPage: pages streaming rows from a fake server in this process, which keeps every
 // page's queue full, are stopped at random moments; the longest time from Stop until the run has
 // ended, beside the same Stop of as many pages that mostly wait on the server.
+// StopThroughTheDriver: the same Stop through the real driver, whose cancel the fake server has
+// not, with the server in a process of its own: 300 pages reading 200,000 rows each, stopped at
+// random moments 0.5-3 s after Execute; the time from Stop until the run has ended and the longest
+// pause of the GUI thread after Stop, each round's and their min/median/max, beside the same Stop
+// of 300 pages waiting in WAITFOR. A round whose run has not ended 120 s after Stop ends its
+// server and says it timed out. The moments come from a seed it prints; VORNALEX_STOP_SEED=N
+// repeats them:
+//   build/bench/MainWindowRunBench --benchmark_filter=StopThroughTheDriver
 // MemoryAfterARun: the real driver; the heap a run leaves in use beside the text of its logs.
 #include "ConnectionList.h"
 #include "DriverBench.h"
 #include "FakeConnection.h"
+#include "LetGoThreads.h"
 #include "LogView.h"
 #include "ProgramSandbox.h"
 #include "RadioGroup.h"
@@ -30,8 +39,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -142,22 +158,33 @@ BENCHMARK(GuiGapFromExecute)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// From Stop until Execute is enabled again, with Stop pressed `delayMs` after Execute; `running`
-// counts the pages still running at Stop.
-double stopToEnd(TfVornalex& window, int delayMs, int& running) {
+// A Stop pressed `delayMs` after Execute: the time until Execute is enabled again, the longest
+// pause of the GUI thread meanwhile, the pages made by Stop and those of them still running.
+struct StopFigures {
+    double stopToEndMs = 0;
+    double gapMs = 0;
+    int made = 0;
+    int running = 0;
+};
+
+StopFigures stopAfter(TfVornalex& window, int delayMs) {
     window.aExecute->trigger();
     QElapsedTimer sinceExecute;
     sinceExecute.start();
     while (sinceExecute.elapsed() < delayMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    running = 0;
+    StopFigures figures;
+    figures.made = window.pcResult->count();
     for (int tab = 0; tab < window.pcResult->count(); ++tab)
-        running += window.ResultPage(tab)->Thread != nullptr;
+        figures.running += window.ResultPage(tab)->Thread != nullptr;
+    const LongestPause pause;
     QElapsedTimer sinceStop;
     sinceStop.start();
     window.aStop->trigger();
     waitForTheEnd(window);
-    return double(sinceStop.elapsed());
+    figures.stopToEndMs = double(sinceStop.elapsed());
+    figures.gapMs = double(pause.millisecondsUntilNow());
+    return figures;
 }
 
 // The rows come from a fake server in this process, which sends them as fast as the workers take
@@ -186,15 +213,15 @@ void StopEndsEveryPage(benchmark::State& state) {
     std::uniform_int_distribution<int> delay(500, 3000);
     std::vector<double> stops, waitingStops, runningAtStop, dropped;
     for (auto _ : state) {
-        int running = 0;
         auto waiting = std::make_unique<ParallelWindow>(QStringLiteral("fake"), pages,
                                                         QStringLiteral("WAITFOR"));
-        waitingStops.push_back(stopToEnd(*waiting->window, 3000, running));
+        waitingStops.push_back(stopAfter(*waiting->window, 3000).stopToEndMs);
         waiting.reset();
         const ParallelWindow streaming(QStringLiteral("fake"), pages,
                                        QStringLiteral("SELECT * FROM big"));
-        stops.push_back(stopToEnd(*streaming.window, delay(random), running));
-        runningAtStop.push_back(running);
+        const StopFigures stop = stopAfter(*streaming.window, delay(random));
+        stops.push_back(stop.stopToEndMs);
+        runningAtStop.push_back(stop.running);
         int interrupted = 0;
         for (int tab = 0; tab < streaming->pcResult->count(); ++tab) {
             const TfSQLLoaderResult* page = streaming->ResultPage(tab);
@@ -212,6 +239,156 @@ void StopEndsEveryPage(benchmark::State& state) {
     state.counters["pages interrupted"] = median(dropped);
 }
 BENCHMARK(StopEndsEveryPage)
+    ->Args({300, 200000})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// How long a round may take from Stop until its run has ended.
+constexpr std::chrono::seconds stopBound{120};
+
+// Bounds a round from its Stop: when the run has not ended `stopBound` after Stop, it ends the
+// server process, whose connections going give a GUI thread held in the driver its calls back.
+// Should the run still not end, the bench ends, saying so.
+class StopBound {
+public:
+    StopBound(const QAction& stop, const ServerProcess& server);
+    ~StopBound();
+    bool expired() const { return m_expired; }
+
+private:
+    void watch(qint64 serverPid);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::chrono::steady_clock::time_point> m_stopped;
+    bool m_ended = false;
+    std::atomic<bool> m_expired = false;
+    QMetaObject::Connection m_onStop;
+    std::thread m_watcher;
+};
+
+StopBound::StopBound(const QAction& stop, const ServerProcess& server)
+    : m_watcher([this, pid = server.processId()] { watch(pid); }) {
+    m_onStop = QObject::connect(&stop, &QAction::triggered, [this] {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = std::chrono::steady_clock::now();
+        m_changed.notify_one();
+    });
+}
+
+StopBound::~StopBound() {
+    QObject::disconnect(m_onStop);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_changed.notify_one();
+    m_watcher.join();
+}
+
+void StopBound::watch(qint64 serverPid) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_ended || m_stopped; });
+    if (m_ended || m_changed.wait_until(lock, *m_stopped + stopBound, [this] { return m_ended; }))
+        return;
+    m_expired = true;
+    ::kill(pid_t(serverPid), SIGKILL);
+    if (!m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_ended; })) {
+        std::printf("The run has not ended 30 s after its server did: the bench ends.\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
+struct StopRound {
+    StopFigures stop;
+    bool timedOut = false;
+    int interrupted = 0;
+    // Workers that their pages ended without and that still ran at the run's end.
+    int workersLeft = 0;
+};
+
+// Runs `script` on `pages` pages of a fresh window and stops it `delayMs` after Execute. Once the
+// window is gone it waits for the workers let go, so that the next round starts without them; a
+// round that timed out leaves a new server.
+StopRound boundedStop(std::optional<ServerProcess>& server, qint64 rows, int pages,
+                      const QString& script, int delayMs) {
+    StopRound round;
+    {
+        const ParallelWindow window(server->dataSource(), pages, script);
+        {
+            const StopBound bound(*window->aStop, *server);
+            round.stop = stopAfter(*window.window, delayMs);
+            round.timedOut = bound.expired();
+        }
+        for (int tab = 0; tab < window->pcResult->count(); ++tab)
+            round.interrupted += !window->ResultPage(tab)->Completed;
+        round.workersLeft = vx::threadsLetGoRunning();
+    }
+    if (!vx::waitForThreadsLetGo(std::chrono::seconds(60)))
+        std::printf("  %d workers let go still run a minute after the round\n",
+                    vx::threadsLetGoRunning());
+    if (round.timedOut)
+        server.emplace(rows);
+    return round;
+}
+
+void printRound(const QString& name, int delayMs, int pages, const StopRound& round) {
+    std::printf("%s: Stop %d ms after Execute, %d of %d pages made, %d running; the run ended "
+                "%.0f ms after Stop%s, longest GUI pause after Stop %.0f ms; %d pages interrupted, "
+                "%d workers let go still running at the end\n",
+                qPrintable(name), delayMs, round.stop.made, pages, round.stop.running,
+                round.stop.stopToEndMs, round.timedOut ? " (TIMED OUT: the server was ended)" : "",
+                round.stop.gapMs, round.interrupted, round.workersLeft);
+    std::fflush(stdout);
+}
+
+unsigned stopSeed() {
+    bool given = false;
+    const unsigned seed = qgetenv("VORNALEX_STOP_SEED").toUInt(&given);
+    return given ? seed : std::random_device{}();
+}
+
+// Pages reading rows through the real driver, stopped at random moments, beside pages waiting in
+// WAITFOR, whose workers are inside a driver call at Stop.
+void StopThroughTheDriver(benchmark::State& state) {
+    const int pages = int(state.range(0));
+    const qint64 rows = state.range(1);
+    std::optional<ServerProcess> server(std::in_place, rows);
+    const vx::test::ScriptedPrompter prompter;
+    const unsigned seed = stopSeed();
+    std::printf("seed %u (VORNALEX_STOP_SEED=%u repeats the moments of Stop)\n", seed, seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(500, 3000);
+    std::vector<double> stops, gaps;
+    int timedOut = 0;
+    for (auto _ : state) {
+        const int delayMs = delay(random);
+        const StopRound round =
+            boundedStop(server, rows, pages, QStringLiteral("SELECT * FROM big"), delayMs);
+        printRound(QStringLiteral("round %1").arg(stops.size() + 1), delayMs, pages, round);
+        stops.push_back(round.stop.stopToEndMs);
+        gaps.push_back(round.stop.gapMs);
+        timedOut += round.timedOut;
+    }
+    constexpr int waitingDelayMs = 3000;
+    const StopRound waiting = boundedStop(
+        server, rows, pages, QStringLiteral("WAITFOR DELAY '00:01:00'"), waitingDelayMs);
+    printRound(QStringLiteral("pages in WAITFOR"), waitingDelayMs, pages, waiting);
+    const auto [stopMin, stopMax] = std::minmax_element(stops.begin(), stops.end());
+    const auto [gapMin, gapMax] = std::minmax_element(gaps.begin(), gaps.end());
+    state.counters["stop-to-end min ms"] = *stopMin;
+    state.counters["stop-to-end median ms"] = median(stops);
+    state.counters["stop-to-end max ms"] = *stopMax;
+    state.counters["stop-to-end waiting pages ms"] = waiting.stop.stopToEndMs;
+    state.counters["gap after stop min ms"] = *gapMin;
+    state.counters["gap after stop median ms"] = median(gaps);
+    state.counters["gap after stop max ms"] = *gapMax;
+    state.counters["gap after stop waiting pages ms"] = waiting.stop.gapMs;
+    state.counters["rounds timed out"] = timedOut + waiting.timedOut;
+}
+BENCHMARK(StopThroughTheDriver)
     ->Args({300, 200000})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)

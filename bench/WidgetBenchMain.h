@@ -18,6 +18,8 @@ public:
         m_sinceTick.start();
     }
     qint64 milliseconds() const { return m_longest; }
+    // With the pause in progress: a wait that ends with the measured work has had no tick yet.
+    qint64 millisecondsUntilNow() const { return std::max(m_longest, m_sinceTick.elapsed()); }
 
 private:
     QTimer m_timer;
