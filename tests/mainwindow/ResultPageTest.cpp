@@ -192,6 +192,7 @@ TEST_F(ResultPageTest, AStopCancelsTheRunningBatchWhoseFailureThenStaysSilent) {
                                       .error("Operation canceled"));
     ASSERT_TRUE(driver.run(threeBatches));
     EXPECT_GT(server.cancelRequests(), 0);
+    EXPECT_EQ(server.cancelRequestsOnGuiThread(), 0);
     EXPECT_EQ(driver.log(), QList<LogLine>({{"Connected srv1"}, {"Interrupted."}}));
     EXPECT_TRUE(questions().isEmpty()) << "in mode Ask a shown failure would ask";
 }

@@ -1,5 +1,7 @@
 #include "FakeConnection.h"
 
+#include "GuiThread.h"
+
 namespace vx::test {
 
 FakeBatch& FakeBatch::result(QList<FieldInfo> fields, QList<Row> rows) {
@@ -222,6 +224,11 @@ int FakeServer::cancelRequests() const {
     return m_cancelRequests;
 }
 
+int FakeServer::cancelRequestsOnGuiThread() const {
+    std::lock_guard lock(m_mutex);
+    return m_cancelRequestsOnGuiThread;
+}
+
 int FakeServer::newConnectionNumber() {
     std::lock_guard lock(m_mutex);
     return ++m_connections;
@@ -288,6 +295,7 @@ void FakeConnection::cancel() {
     m_cancelled = true;
     std::lock_guard lock(m_server.m_mutex);
     ++m_server.m_cancelRequests;
+    m_server.m_cancelRequestsOnGuiThread += isGuiThread();
 }
 
 } // namespace vx::test

@@ -92,8 +92,10 @@ public:
     QStringList openedConnectionStrings() const;
     // Connections that are open now.
     int openConnections() const;
-    // How often a connection was asked to cancel its batch.
+    // How often a connection was asked to cancel its batch; how often on the GUI thread, which
+    // never waits for a server.
     int cancelRequests() const;
+    int cancelRequestsOnGuiThread() const;
 
 private:
     friend class FakeConnection;
@@ -110,6 +112,7 @@ private:
     int m_connections = 0;
     int m_openConnections = 0;
     int m_cancelRequests = 0;
+    int m_cancelRequestsOnGuiThread = 0;
 };
 
 class FakeConnection : public Connection {
