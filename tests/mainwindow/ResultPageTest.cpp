@@ -372,14 +372,14 @@ TEST_F(ResultPageTest, AFreedPageCancelsTheBatchItsWorkerRuns) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.cancelRequests() > 0; }, 60000));
 }
 
-// The login window stays with a worker that asks for the connection, and goes with it.
+// The login window stays with a worker that asks for the connection, and goes with it; the page
+// freed, the window never shows.
 TEST_F(ResultPageTest, AFreedPageWhoseWorkerAsksForTheLoginDoesNotLock) {
     setLoginArguments({"vornalex"});
     auto* running = new TfSQLLoaderResult;
     running->AutoConnect = false;
     running->ZybScriptRunner->Script << "PRINT 'one'";
     const QPointer<TfCrfLogin> login = running->Login.window();
-    vx::test::onNextModalOf<TfCrfLogin>([](TfCrfLogin* dialog) { dialog->bCancel->click(); });
     running->StartRun();
     const QPointer<TSQLLoaderThread> worker = running->Thread;
     delete running;
