@@ -729,35 +729,31 @@ TEST_F(RunControlTest, QuestionsOpenOneAtATimeWhileOtherPagesEnd) {
                                    {dataSource, "nodb", "sa", "secret", "False"});
     window.gbOnError->setItemIndex(emAsk);
     vx::setPrompter(nullptr);
-    int mostOpen = 0;
-    int asked = 0;
+    qsizetype mostOpen = 0;
     QStringList endSeenWhileAsking;
     QList<int> imagesWhileAsking;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        int open = 0;
+    QElapsedTimer asking;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QList<QMessageBox*> open;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            open += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
-        mostOpen = std::max(mostOpen, open);
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                open << box;
+        mostOpen = std::max(mostOpen, open.size());
+        if (open.isEmpty())
+            return;
+        if (!asking.isValid())
+            asking.start();
+        // The first box stays open until the third page has ended, 8 s at most.
+        if (imagesWhileAsking.isEmpty()) {
+            if (!window.ResultPage(2)->Finished && asking.elapsed() < 8000)
+                return;
+            endSeenWhileAsking = texts(2);
+            imagesWhileAsking = images();
+        }
+        open.last()->reject();
     });
-    watch.start(10);
-    std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
-        auto* poll = new QTimer(box);
-        QObject::connect(poll, &QTimer::timeout, box, [&, box, opened = QElapsedTimer()]() mutable {
-            if (!opened.isValid())
-                opened.start();
-            if (++asked == 1 && endSeenWhileAsking.isEmpty()) {
-                if (!window.ResultPage(2)->Finished && opened.elapsed() < 8000)
-                    return;
-                endSeenWhileAsking = texts(2);
-                imagesWhileAsking = images();
-                vx::test::onNextModalOf<QMessageBox>(answer);
-            }
-            box->reject();
-        });
-        poll->start(20);
-    };
-    vx::test::onNextModalOf<QMessageBox>(answer);
+    answer.start(20);
     execute("SELECT name FROM t", true);
     ASSERT_TRUE(waitForWorkers(3));
     holdTheWindow([] { return false; }, 1500);
@@ -766,7 +762,7 @@ TEST_F(RunControlTest, QuestionsOpenOneAtATimeWhileOtherPagesEnd) {
     EXPECT_EQ(mostOpen, 1);
     EXPECT_EQ(endSeenWhileAsking,
               QStringList({connected(), "name", QString(255, '-'), "c", "Completed."}));
-    EXPECT_EQ(imagesWhileAsking.value(2), Success);
+    EXPECT_EQ(imagesWhileAsking, QList<int>({Running, Running, Success}));
     EXPECT_EQ(images(), QList<int>({Failure, Failure, Success}));
 }
 
