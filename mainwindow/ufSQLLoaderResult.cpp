@@ -313,6 +313,12 @@ void TSQLLoaderThread::ZybScriptRunnerError(QObject*, const QString& Err, bool& 
 }
 
 void TSQLLoaderThread::ZybScriptRunnerMessage(QObject*, const QString& s) {
+    // Once stopped, what the batch still sends would only be dropped: it ends here as cancelled
+    // instead of being read to its end, and the worker's threads give the GUI thread its cores.
+    if (*m_stopped) {
+        m_cancelled = true;
+        vx::abort();
+    }
     if (m_run.PrintMessages)
         m_channel->addOutput(s, false);
 }

@@ -168,14 +168,12 @@ TEST_F(ResultPageTest, APageStoppedBeforeItsStartConnectsButRunsNothing) {
 }
 
 // The chain keeps the outcome a stopped run had, but the page shows that its script did not end.
-// The batch's message, not shown when the stop came, is counted instead.
+// A message that comes once the run is stopped ends its batch unshown.
 TEST_F(ResultPageTest, AStopDuringTheScriptEndsItAtTheNextBatchAsInterrupted) {
     server.respond("PRINT 'one'",
                    FakeBatch().message("one").action([this] { page.Stopped = true; }));
     ASSERT_TRUE(driver.run(threeBatches));
-    EXPECT_EQ(driver.log(), QList<LogLine>({{"Connected srv1"},
-                                            {"Lines not shown: 1 (the run was stopped)."},
-                                            {"Interrupted."}}));
+    EXPECT_EQ(driver.log(), QList<LogLine>({{"Connected srv1"}, {"Interrupted."}}));
     EXPECT_EQ(server.batches(), QStringList{"PRINT 'one'\r\n"});
     EXPECT_TRUE(page.Success);
     EXPECT_FALSE(page.Completed);
@@ -323,8 +321,9 @@ TEST_P(ResultPageStopTest, AStopDropsTheLinesNotShownYetAndSaysHowMany) {
     EXPECT_EQ(log.last(), LogLine{c.interrupted});
     const QRegularExpressionMatch note = QRegularExpression(c.note).match(log[log.size() - 2].text);
     ASSERT_TRUE(note.hasMatch()) << testing::PrintToString(log.mid(log.size() - 3));
-    // The stop cancelled the batch: the worker sent the rows made before it.
-    EXPECT_EQ(log.size() - 2 - before + note.captured(1).toLongLong(), 3 + made)
+    // The stop ended the batch: the worker sent the rows made before it, but for the one it may
+    // have read once it saw the stop.
+    EXPECT_NEAR(log.size() - 2 - before + note.captured(1).toLongLong(), 3 + made, 1)
         << "shown and dropped";
     EXPECT_GT(note.captured(1).toLongLong(), 0);
     EXPECT_FALSE(page.Completed);
