@@ -4,12 +4,14 @@
 #include "ufVornalex.h"
 
 #include "DataAccess.h"
+#include "FramePacer.h"
 #include "Guard.h"
 #include "ProgramPath.h"
 #include "Prompter.h"
 #include "RadioGroup.h"
 #include "ScriptExecutors.h"
 #include "SettingsPath.h"
+#include "SteadyTabWidget.h"
 #include "ThemeIcon.h"
 #include "crfLogin.h"
 #include "uTZybStorage.h"
@@ -187,6 +189,9 @@ TfVornalex::TfVornalex(QWidget* owner) : QMainWindow(owner), cLogin(vx::createCo
     buildSettingsPage();
     buildToolBar();
     buildTranslator();
+    // Pages that stream lines and end by the hundred would otherwise repaint the window after
+    // every turn of the event loop.
+    new vx::FramePacer(this);
     FormCreate();
 }
 
@@ -280,7 +285,7 @@ void TfVornalex::aAboutExecute() {
 }
 
 void TfVornalex::buildMainWindow() {
-    pc = addComponent(new QTabWidget(this), QStringLiteral("pc"));
+    pc = addComponent(new vx::SteadyTabWidget(this), QStringLiteral("pc"));
     tsSettings = addComponent(new QWidget(pc), QStringLiteral("tsSettings"));
     tsScript = addComponent(new QWidget(pc), QStringLiteral("tsScript"));
     tsResults = addComponent(new QWidget(pc), QStringLiteral("tsResults"));
