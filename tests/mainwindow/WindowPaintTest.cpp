@@ -1,15 +1,14 @@
 #include "ElidedLabel.h"
 #include "FramePacer.h"
 #include "LogView.h"
+#include "Paints.h"
 #include "ProgramSandbox.h"
 #include "ScriptedPrompter.h"
 #include "ufSQLLoaderResult.h"
 #include "ufVornalex.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QLabel>
-#include <QPaintEvent>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -19,30 +18,11 @@
 // What the main window paints while a run shows its lines, progress and times on a results page.
 namespace {
 
-// The paints that watched widgets receive, and whether one of them reached the middle of a
-// widget's left edge: on a tab widget, its frame, which no text or line of a page touches.
-class Paints : public QObject {
-public:
-    void watch(QWidget* widget) { widget->installEventFilter(this); }
-    int count(QWidget* widget) const { return m_counts.value(widget); }
-    bool paintedFrame(QWidget* widget) const { return m_frames.value(widget); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            auto* widget = static_cast<QWidget*>(watched);
-            ++m_counts[widget];
-            if (static_cast<QPaintEvent*>(event)->region().contains(
-                    QPoint(0, widget->height() / 2)))
-                m_frames[widget] = true;
-        }
-        return false;
-    }
-
-private:
-    QHash<QWidget*, int> m_counts;
-    QHash<QWidget*, bool> m_frames;
-};
+// Whether a paint of the tab widget reached the middle of its left edge: its frame, which no text
+// or line of a page touches.
+bool paintedFrame(const vx::test::Paints& paints, const QWidget* tabs) {
+    return paints.painted(tabs).contains(QPoint(0, tabs->height() / 2));
+}
 
 class WindowPaintTest : public ::testing::Test {
 protected:
@@ -78,7 +58,7 @@ protected:
     vx::test::ScriptedPrompter prompter;
     TfVornalex window;
     TfSQLLoaderResult* page = nullptr;
-    Paints paints;
+    vx::test::Paints paints;
 };
 
 TEST_F(WindowPaintTest, LinesAndProgressOfManyTurnsPaintAtMostOnceAFrame) {
@@ -111,8 +91,8 @@ TEST_F(WindowPaintTest, NewTimesAndCommentsRepaintNoTabWidgetWhole) {
         window.stTime->setText(QString::number(turn));
     });
     EXPECT_GE(paints.count(window.pcResult), 1) << "the texts were painted";
-    EXPECT_FALSE(paints.paintedFrame(window.pc));
-    EXPECT_FALSE(paints.paintedFrame(window.pcResult));
+    EXPECT_FALSE(paintedFrame(paints, window.pc));
+    EXPECT_FALSE(paintedFrame(paints, window.pcResult));
 }
 
 } // namespace
