@@ -149,7 +149,9 @@ void GuiGapFromExecute(benchmark::State& state) {
     state.counters["bare gap ms"] = median(bareGaps);
     state.counters["gap/bare"] = median(gaps) / std::max(median(bareGaps), 1.0);
     state.counters["run ms"] = median(runMs);
+    // Later runs reuse the memory that the first one's logs left to the allocator.
     state.counters["GUI thread page faults"] = median(faults);
+    state.counters["GUI thread page faults, first run"] = faults.front();
 }
 BENCHMARK(GuiGapFromExecute)
     ->Args({50, 200000})
