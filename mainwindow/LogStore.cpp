@@ -1,10 +1,23 @@
 #include "LogStore.h"
 
+#include "ChunkStock.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
 
 namespace vx {
+
+namespace {
+
+// Eight megabytes, what fifty fast streams bring in some 25 ms; freed a quarter of a second after
+// the last chunk was taken, when the runs have ended.
+ChunkStock& wholeChunks() {
+    static ChunkStock stock(LogStore::defaultChunkBytes, 128, std::chrono::milliseconds(250));
+    return stock;
+}
+
+} // namespace
 
 qsizetype LogStore::Chunk::start(qsizetype line) const {
     return line == 0 ? 0 : end(line - 1);
@@ -63,6 +76,8 @@ void LogStore::startChunk(qsizetype minimumBytes) {
     // would otherwise hold a whole chunk each.
     const qsizetype bytes =
         m_chunks.size() == 1 ? std::min(firstChunkBytes, m_chunkBytes) : m_chunkBytes;
+    if (bytes == wholeChunks().bytes() && minimumBytes <= bytes)
+        chunk.bytes = wholeChunks().take();
     chunk.bytes.reserve(std::max(bytes, minimumBytes));
     m_firstLines.push_back(first);
 }
