@@ -5,7 +5,7 @@
 // GuiGapFromExecute: the real driver and the TDS test server in a process of its own; the longest
 // wait of a 20 ms timer of the GUI thread from Execute until the run's end, beside a bare window
 // whose GUI thread runs nothing but that timer while as many threads read the same rows through
-// the same driver (bound columns, each row formatted).
+// the same driver (bound columns, each row formatted) and keep their lines.
 // StopEndsEveryPage: pages streaming rows from a fake server in this process, which keeps every
 // page's queue full, are stopped at random moments; the longest time from Stop until the run has
 // ended, beside the same Stop of as many pages that mostly wait on the server.
@@ -49,6 +49,8 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -99,6 +101,13 @@ bool everyPageComplete(const TfVornalex& window, int pages, qint64 rows) {
     return true;
 }
 
+// The page faults of the calling thread so far.
+qint64 threadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // The longest gap of a bare shown window while `streams` threads read the bench table.
 qint64 bareWindowGap(const ServerProcess& server, int streams) {
     QMainWindow bare;
@@ -113,7 +122,11 @@ qint64 bareWindowGap(const ServerProcess& server, int streams) {
         std::vector<std::thread> readers;
         for (int i = 0; i < streams; ++i)
             readers.emplace_back([&] {
-                bareFetchLoop(connection, [](const char*, qsizetype) {});
+                // Each keeps its lines, as a page keeps its log.
+                std::string lines;
+                bareFetchLoop(connection, [&lines](const char* line, qsizetype bytes) {
+                    lines.append(line, size_t(bytes));
+                });
                 --running;
             });
         for (std::thread& reader : readers)
@@ -130,18 +143,20 @@ void GuiGapFromExecute(benchmark::State& state) {
     const qint64 rows = state.range(1);
     const ServerProcess server(rows);
     const vx::test::ScriptedPrompter prompter;
-    std::vector<double> gaps, bareGaps, runMs;
+    std::vector<double> gaps, bareGaps, runMs, faults;
     for (auto _ : state) {
         bareGaps.push_back(double(bareWindowGap(server, pages)));
         const ParallelWindow window(server.dataSource(), pages,
                                     QStringLiteral("SELECT * FROM big"));
         QElapsedTimer run;
         run.start();
+        const qint64 faultsBefore = threadPageFaults();
         const LongestPause pause;
         window->aExecute->trigger();
         waitForTheEnd(*window.window);
         gaps.push_back(double(pause.milliseconds()));
         runMs.push_back(double(run.elapsed()));
+        faults.push_back(double(threadPageFaults() - faultsBefore));
         if (!everyPageComplete(*window.window, pages, rows))
             state.SkipWithError("a page did not show every row");
     }
@@ -150,6 +165,9 @@ void GuiGapFromExecute(benchmark::State& state) {
     state.counters["bare gap ms"] = median(bareGaps);
     state.counters["gap/bare"] = median(gaps) / std::max(median(bareGaps), 1.0);
     state.counters["run ms"] = median(runMs);
+    // Later runs reuse the memory that the first one's logs left to the allocator.
+    state.counters["GUI thread page faults"] = median(faults);
+    state.counters["GUI thread page faults, first run"] = faults.front();
 }
 BENCHMARK(GuiGapFromExecute)
     ->Args({50, 200000})

@@ -22,7 +22,7 @@ struct LogPosition {
 // deleted everything. Every position handed in is clamped to the text.
 class LogDocument {
 public:
-    explicit LogDocument(qsizetype chunkBytes = 64 * 1024);
+    explicit LogDocument(qsizetype chunkBytes = LogStore::defaultChunkBytes);
 
     const LogStore& store() const { return m_store; }
     qsizetype lineCount() const { return m_store.lineCount(); }

@@ -1,10 +1,26 @@
 #include "LogStore.h"
 
+#include "ChunkStock.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
 
 namespace vx {
+
+namespace {
+
+// A log of more chunks than this is a stream's.
+constexpr std::size_t streamChunks = 3;
+
+// Eight megabytes, what fifty fast streams bring in some 25 ms; freed a quarter of a second after
+// the last chunk was taken, when the runs have ended.
+ChunkStock& wholeChunks() {
+    static ChunkStock stock(LogStore::defaultChunkBytes, 128, std::chrono::milliseconds(250));
+    return stock;
+}
+
+} // namespace
 
 qsizetype LogStore::Chunk::start(qsizetype line) const {
     return line == 0 ? 0 : end(line - 1);
@@ -63,6 +79,10 @@ void LogStore::startChunk(qsizetype minimumBytes) {
     // would otherwise hold a whole chunk each.
     const qsizetype bytes =
         m_chunks.size() == 1 ? std::min(firstChunkBytes, m_chunkBytes) : m_chunkBytes;
+    // A stream's chunks come with their pages mapped; those of a log of a few chunks fill the
+    // room that its first chunk's growth left free.
+    if (m_chunks.size() > streamChunks && bytes == wholeChunks().bytes() && minimumBytes <= bytes)
+        chunk.bytes = wholeChunks().take();
     chunk.bytes.reserve(std::max(bytes, minimumBytes));
     m_firstLines.push_back(first);
 }

@@ -14,13 +14,16 @@ namespace vx {
 // The lines of a results log, held compactly: their UTF-8 text in chunks of about `chunkBytes`
 // with one 32-bit end offset and error flag per line, so that a million lines cost little more
 // than their text. The first chunk starts at a kilobyte and doubles as lines come, so that a short
-// log costs little more than its text too. Appending is amortised constant time; an edit rewrites
-// only the chunks it touches. Lines hold no line breaks. Not thread-safe: the GUI thread owns it.
+// log costs little more than its text too. A log that grows past a few chunks of the default size
+// takes the next ones ready from a thread that maps their pages beforehand (ChunkStock). Appending
+// is amortised constant time; an edit rewrites only the chunks it touches. Lines hold no line
+// breaks. Not thread-safe: the GUI thread owns it.
 class LogStore {
 public:
     static constexpr int tabColumns = 8;
+    static constexpr qsizetype defaultChunkBytes = 64 * 1024;
 
-    explicit LogStore(qsizetype chunkBytes = 64 * 1024);
+    explicit LogStore(qsizetype chunkBytes = defaultChunkBytes);
 
     qsizetype lineCount() const;
     QString text(qsizetype line) const;

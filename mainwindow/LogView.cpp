@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace vx {
 
@@ -16,16 +17,45 @@ namespace {
 
 constexpr int margin = 4; // left of the text, as a plain text editor leaves it
 constexpr qreal unwrappedWidth = 1e6;
-// While lines stream in, the view is repainted at most this often (ms): painting every batch
-// would take the time the lines need.
+// While lines stream in, the view and its scroll bars are repainted at most this often (ms):
+// painting every batch would take the time the lines need.
 constexpr qint64 repaintInterval = 40;
 
 } // namespace
 
+// A scroll bar of the log whose repaints for the changes that arriving lines make wait, while they
+// are held, until the view repaints: a tall scroll bar costs as much to paint as the view.
+class LogScrollBar : public QScrollBar {
+public:
+    explicit LogScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+    bool holding = false;
+    // Repaints what was held back.
+    void release() {
+        if (std::exchange(m_held, false))
+            update();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (holding)
+            m_held = true;
+        else
+            QScrollBar::sliderChange(change);
+    }
+
+private:
+    bool m_held = false;
+};
+
 LogView::LogView(QWidget* parent) : LogView(LogDocument(), parent) {}
 
 LogView::LogView(LogDocument document, QWidget* parent)
-    : QAbstractScrollArea(parent), m_document(std::move(document)) {
+    : QAbstractScrollArea(parent), m_document(std::move(document)),
+      m_verticalBar(new LogScrollBar(Qt::Vertical)),
+      m_horizontalBar(new LogScrollBar(Qt::Horizontal)) {
+    setVerticalScrollBar(m_verticalBar);
+    setHorizontalScrollBar(m_horizontalBar);
     setFrameShape(NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -45,13 +75,21 @@ void LogView::replaceLastLine(const LogLine& line) {
 void LogView::showArrival(const std::function<void()>& change) {
     QScrollBar* bar = verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
+    const bool paced = m_sincePaint.isValid() && m_sincePaint.elapsed() < repaintInterval;
     change();
     m_arriving = true;
+    m_verticalBar->holding = m_horizontalBar->holding = paced;
     updateScrollBars();
     if (following)
         bar->setValue(bar->maximum());
+    m_verticalBar->holding = m_horizontalBar->holding = false;
     m_arriving = false;
     scheduleRepaint();
+}
+
+void LogView::releaseScrollBars() {
+    m_verticalBar->release();
+    m_horizontalBar->release();
 }
 
 void LogView::scheduleRepaint() {
@@ -151,6 +189,8 @@ void LogView::updateScrollBars() {
 void LogView::paintEvent(QPaintEvent* event) {
     m_sincePaint.start();
     m_repaint.stop();
+    // Held back by lines that came just as the pace ran out.
+    releaseScrollBars();
     QPainter painter(viewport());
     const int height = lineHeight();
     const qreal x = margin - horizontalScrollBar()->value();
@@ -440,6 +480,7 @@ void LogView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_repaint.timerId()) {
         m_repaint.stop();
         viewport()->update();
+        releaseScrollBars();
         return;
     }
     if (event->timerId() != m_blink.timerId())

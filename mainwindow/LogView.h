@@ -12,6 +12,8 @@ class QTextLayout;
 
 namespace vx {
 
+class LogScrollBar;
+
 // The results log on screen: paints only the lines in view, error lines in red and all others in
 // the text colour, without wrapping, one scroll-bar step per line. Lines arrive in batches at the
 // end without moving the user's cursor; the view follows the end only while it is scrolled to the
@@ -63,6 +65,8 @@ private:
     // Shows a change at the end: the view follows it when it was at the bottom.
     void showArrival(const std::function<void()>& change);
     void scheduleRepaint();
+    // Repaints the scroll bars' changes that arriving lines held back.
+    void releaseScrollBars();
     // After the cursor moved or the text changed by the user: shows the cursor, repaints.
     void cursorMoved(bool keepPreferredX = false);
     void ensureCursorVisible();
@@ -76,6 +80,8 @@ private:
     void paste();
 
     LogDocument m_document;
+    LogScrollBar* const m_verticalBar;
+    LogScrollBar* const m_horizontalBar;
     // The x that vertical moves keep to, as editors do across shorter lines.
     qreal m_preferredX = -1;
     // The widest line painted so far, for fonts whose glyphs are wider than the average column.

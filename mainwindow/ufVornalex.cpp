@@ -4,6 +4,7 @@
 #include "ufVornalex.h"
 
 #include "DataAccess.h"
+#include "FramePacer.h"
 #include "Guard.h"
 #include "ProgramPath.h"
 #include "Prompter.h"
@@ -11,6 +12,7 @@
 #include "ScriptExecutors.h"
 #include "SettingsContents.h"
 #include "SettingsPath.h"
+#include "SteadyTabWidget.h"
 #include "ThemeIcon.h"
 #include "crfLogin.h"
 #include "uTZybStorage.h"
@@ -204,6 +206,9 @@ TfVornalex::TfVornalex(QWidget* owner) : QMainWindow(owner), cLogin(vx::createCo
     buildSettingsPage();
     buildToolBar();
     buildTranslator();
+    // Pages that stream lines and end by the hundred would otherwise repaint the window after
+    // every turn of the event loop.
+    new vx::FramePacer(this);
     FormCreate();
 }
 
@@ -297,7 +302,7 @@ void TfVornalex::aAboutExecute() {
 }
 
 void TfVornalex::buildMainWindow() {
-    pc = addComponent(new QTabWidget(this), QStringLiteral("pc"));
+    pc = addComponent(new vx::SteadyTabWidget(this), QStringLiteral("pc"));
     tsSettings = addComponent(new QWidget(pc), QStringLiteral("tsSettings"));
     tsScript = addComponent(new QWidget(pc), QStringLiteral("tsScript"));
     tsResults = addComponent(new QWidget(pc), QStringLiteral("tsResults"));

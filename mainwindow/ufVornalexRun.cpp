@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "Guard.h"
 #include "RadioGroup.h"
+#include "SteadyTabWidget.h"
 #include "ThemeIcon.h"
 #include "crfLogin.h"
 #include "uTZybTranslator.h"
@@ -51,7 +52,7 @@ void TfVornalex::buildResultsPage() {
                 vx::themeIcon("dialog-ok", QStyle::SP_DialogApplyButton, s),
                 vx::themeIcon("dialog-error", QStyle::SP_MessageBoxCritical, s)};
 
-    pcResult = addComponent(new QTabWidget(tsResults), QStringLiteral("pcResult"));
+    pcResult = addComponent(new vx::SteadyTabWidget(tsResults), QStringLiteral("pcResult"));
     // Hundreds of tabs stay reachable: the bar scrolls, and the corner button lists them all.
     pcResult->setUsesScrollButtons(true);
     pcResult->setElideMode(Qt::ElideRight);

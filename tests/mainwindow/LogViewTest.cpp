@@ -1,5 +1,6 @@
 #include "LogView.h"
 #include "PageDriver.h"
+#include "Paints.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -101,6 +102,27 @@ TEST(LogViewTest, TheViewFollowsTheEndOnlyWhileScrolledToTheBottom) {
     log.clearLog();
     EXPECT_EQ(bar->maximum(), 0);
     EXPECT_EQ(log.document().lineCount(), 0);
+}
+
+// While lines stream in, the scroll bars move with every batch but repaint with the view, which
+// repaints at its own pace: a tall scroll bar costs as much to paint as the lines.
+TEST(LogViewTest, TheScrollBarsRepaintWithTheViewWhileLinesStreamIn) {
+    ShownLog shown;
+    vx::LogView& log = shown.log;
+    QScrollBar* bar = log.verticalScrollBar();
+    vx::test::Paints paints;
+    paints.watch(bar);
+    paints.watch(log.viewport());
+    for (int batch = 0; batch < 100; ++batch) {
+        log.addLines(numbered(10 * batch, 10));
+        ASSERT_EQ(log.firstVisibleLine(), bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    // The repaint that the view's pace put off.
+    QTest::qWait(100);
+    EXPECT_GE(paints.count(bar), 1);
+    // One more for lines that came just as the view's pace ran out.
+    EXPECT_LE(paints.count(bar), paints.count(log.viewport()) + 1);
 }
 
 TEST(LogViewTest, PaintsErrorLinesRedAndLongLinesScrollSideways) {
