@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <sys/resource.h>
 #include <utility>
 
 namespace {
@@ -64,6 +65,9 @@ const PageTexts& pageTexts() {
     }();
     return texts;
 }
+
+// How far below the GUI thread the workers run.
+constexpr int workerNiceness = 5;
 
 // How soon a stop reaches a batch running on the server.
 constexpr int stopWatchMilliseconds = 100;
@@ -162,6 +166,16 @@ TSQLLoaderThread::TSQLLoaderThread(TfSQLLoaderResult* form, TSQLLoaderRun run,
                                    std::shared_ptr<std::atomic<bool>> stopped)
     : Form(form), m_run(std::move(run)), m_connection(std::move(connection)),
       m_channel(std::move(channel)), m_stopped(std::move(stopped)) {}
+
+void TSQLLoaderThread::run() {
+    // Below the GUI thread, so that hundreds of workers reading rows leave it its share of the
+    // cores: on Linux a thread's nice value is its own.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, 0, std::min(nice + workerNiceness, 19));
+    Execute();
+}
 
 void TSQLLoaderThread::CancelBatch() {
     m_cancelled = true;

@@ -104,7 +104,7 @@ public:
     bool UsesLoginWindow() const { return m_run.LoginWindow != nullptr; }
 
 protected:
-    void run() override { Execute(); }
+    void run() override;
 
 private:
     void Execute();
