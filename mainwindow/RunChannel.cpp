@@ -69,6 +69,13 @@ struct HeldCalls {
     int questionsOpen = 0;
 };
 
+// Posts a turn to the GUI thread unless one is posted already; the turn clears `posted` first.
+void postTurnOnce(bool& posted, void (*turn)()) {
+    if (std::exchange(posted, true))
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), turn, Qt::QueuedConnection);
+}
+
 HeldCalls& heldCalls() {
     static HeldCalls held;
     return held;
@@ -283,10 +290,7 @@ RunChannel::Shown RunChannel::showGroup(bool wait) {
 }
 
 void RunChannel::postCallTurn() {
-    if (std::exchange(heldCalls().posted, true))
-        return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &RunChannel::runHeldCalls,
-                              Qt::QueuedConnection);
+    postTurnOnce(heldCalls().posted, &RunChannel::runHeldCalls);
 }
 
 void RunChannel::runHeldCalls() {
@@ -307,10 +311,7 @@ void RunChannel::runHeldCalls() {
 }
 
 void RunChannel::postQuestionTurn() {
-    if (std::exchange(heldCalls().questionPosted, true))
-        return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &RunChannel::askWaitingQuestion,
-                              Qt::QueuedConnection);
+    postTurnOnce(heldCalls().questionPosted, &RunChannel::askWaitingQuestion);
 }
 
 void RunChannel::askWaitingQuestion() {
