@@ -61,11 +61,16 @@ protected:
     vx::test::Paints paints;
 };
 
-TEST_F(WindowPaintTest, LinesAndProgressOfManyTurnsPaintAtMostOnceAFrame) {
+// Lines, progress, times and comments of many turns: each part paints at most once a frame, and
+// neither tab widget repaints whole with its frame and pages (a label's new text asks every layout
+// around it to lay out again, which once repainted them).
+TEST_F(WindowPaintTest, AStreamingPagePaintsAtMostOnceAFrameAndNoTabWidgetWhole) {
     QWidget* const parts[] = {page->reResult->viewport(), page->reResult->verticalScrollBar(),
                               page->pb1, window.pbTotal};
     for (QWidget* part : parts)
         paints.watch(part);
+    paints.watch(window.pc);
+    paints.watch(window.pcResult);
     // Each step moves the bars by more than a chunk.
     page->pb1->setRange(0, 10);
     const qint64 frames = turns(100, [&](int turn) {
@@ -73,24 +78,14 @@ TEST_F(WindowPaintTest, LinesAndProgressOfManyTurnsPaintAtMostOnceAFrame) {
         // Progress bars repaint at once, not at the next turn.
         page->pb1->setValue(turn % 11);
         window.pbTotal->setValue(turn);
+        page->stComment->setText(QStringLiteral("SELECT %1").arg(turn));
+        page->stTime->setText(QString::number(turn));
+        window.stTime->setText(QString::number(turn));
     });
     for (QWidget* part : parts) {
         EXPECT_GE(paints.count(part), 1) << part->metaObject()->className();
         EXPECT_LE(paints.count(part), frames) << part->metaObject()->className();
     }
-}
-
-// A label's new text asks every layout around it to lay out again; the tab widgets among them
-// once repainted themselves whole with their frames and pages for it.
-TEST_F(WindowPaintTest, NewTimesAndCommentsRepaintNoTabWidgetWhole) {
-    paints.watch(window.pc);
-    paints.watch(window.pcResult);
-    turns(20, [&](int turn) {
-        page->stComment->setText(QStringLiteral("SELECT %1").arg(turn));
-        page->stTime->setText(QString::number(turn));
-        window.stTime->setText(QString::number(turn));
-    });
-    EXPECT_GE(paints.count(window.pcResult), 1) << "the texts were painted";
     EXPECT_FALSE(paintedFrame(paints, window.pc));
     EXPECT_FALSE(paintedFrame(paints, window.pcResult));
 }
