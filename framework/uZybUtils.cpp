@@ -27,11 +27,18 @@ namespace {
 
 const QString launchFailure = QStringLiteral("Ошибка запуска файла: %s (%s)");
 
-const std::pair<int, const TResStringRec*> translatedReasons[] = {
-    {ENOENT, &ZYB_ENOENT},
-    {EACCES, &ZYB_EACCES},
-    {ENOSPC, &ZYB_ENOSPC},
-    {EROFS, &ZYB_EROFS},
+// The common reasons with a translation: their error number, record, name and Russian text.
+struct SystemReason {
+    int error;
+    const TResStringRec* record;
+    const char* name;
+    const char* russian;
+};
+const SystemReason systemReasons[] = {
+    {ENOENT, &ZYB_ENOENT, "ZYB_ENOENT", "Нет такого файла или каталога"},
+    {EACCES, &ZYB_EACCES, "ZYB_EACCES", "Отказано в доступе"},
+    {ENOSPC, &ZYB_ENOSPC, "ZYB_ENOSPC", "Нет места на устройстве"},
+    {EROFS, &ZYB_EROFS, "ZYB_EROFS", "Файловая система доступна только для чтения"},
 };
 
 QString expandEnvironment(const QString& text) {
@@ -112,19 +119,19 @@ void launchFile(const QString& fileName, const QString& verb, const QStringList&
 
 } // namespace
 
-const QList<std::pair<const TResStringRec*, const char*>> SystemReasonStrings = {
-    {&ZYB_ENOENT, "ZYB_ENOENT"},
-    {&ZYB_EACCES, "ZYB_EACCES"},
-    {&ZYB_ENOSPC, "ZYB_ENOSPC"},
-    {&ZYB_EROFS, "ZYB_EROFS"},
-};
+const QList<std::pair<const TResStringRec*, const char*>> SystemReasonStrings = [] {
+    QList<std::pair<const TResStringRec*, const char*>> strings;
+    for (const SystemReason& reason : systemReasons)
+        strings.append({reason.record, reason.name});
+    return strings;
+}();
 
-const QList<TZybTranslation> SystemReasonTranslations = {
-    {"ZYB_ENOENT", ZYB_ENOENT.Text, "Нет такого файла или каталога"},
-    {"ZYB_EACCES", ZYB_EACCES.Text, "Отказано в доступе"},
-    {"ZYB_ENOSPC", ZYB_ENOSPC.Text, "Нет места на устройстве"},
-    {"ZYB_EROFS", ZYB_EROFS.Text, "Файловая система доступна только для чтения"},
-};
+const QList<TZybTranslation> SystemReasonTranslations = [] {
+    QList<TZybTranslation> rows;
+    for (const SystemReason& reason : systemReasons)
+        rows.append({reason.name, reason.record->Text, reason.russian});
+    return rows;
+}();
 
 namespace vx {
 
@@ -139,9 +146,10 @@ QString trimmedSystemText(const char* text) {
 QString SysErrorMessage(int error) {
     char buffer[256];
     const QString system = trimmedSystemText(strerror_r(error, buffer, sizeof buffer));
-    for (const auto& [number, record] : translatedReasons) {
-        if (number != error)
+    for (const SystemReason& reason : systemReasons) {
+        if (reason.error != error)
             continue;
+        const TResStringRec* record = reason.record;
         // A window in English gives the record's own text: the system's wording stays, in
         // whatever language the system speaks.
         const QString text = LoadResString(record);
