@@ -237,6 +237,7 @@ bool TSQLLoaderThread::GoesOnAfterFailure(const QString& question) {
 }
 
 bool TSQLLoaderThread::InternalRoute(bool& success) {
+    vx::prepareCancelInBackground();
     QString server = m_run.Connection.server;
     AddLine(Text(QStringLiteral("connecting")) + QStringLiteral(" ") + server +
                 QStringLiteral("..."),

@@ -163,10 +163,18 @@ public:
     // execute() or takeMessages(), in arrival order, and forgets them. Errors are not among them.
     virtual QStringList takeMessages() = 0;
 
-    // Asks the server to stop the batch that runs now; the batch then fails. Any thread may call
-    // it while another uses the connection; without a running batch it does nothing. A driver may
-    // wait for the server here: the GUI thread goes through cancelInBackground.
-    virtual void cancel() = 0;
+    // Every execute() starts a batch with a number of its own, never reused on the connection; the
+    // batch runs until its record set ends or is freed. The number of the batch that runs now, 0
+    // when none does: what a cancel is asked for. Any thread; never waits.
+    using BatchNumber = quint64;
+    virtual BatchNumber runningBatch() const = 0;
+
+    // Asks the server to stop `batch`; it then fails ("Operation canceled", HY008), at the latest
+    // at its next row, result or execute. Once that batch has ended it does nothing, so a late
+    // cancel never reaches the next one. Any thread may call it while another uses the
+    // connection. A driver may wait for the server here: the GUI thread goes through
+    // cancelInBackground.
+    virtual void cancel(BatchNumber batch) = 0;
 
 private:
     int m_connectionTimeout = 15;

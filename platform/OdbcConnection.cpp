@@ -80,33 +80,52 @@ struct OdbcConnection::Private {
     SQLHDBC dbc = SQL_NULL_HDBC;
     QStringList messages;
     std::function<void()> releaseLive; // frees the statement of the record set in use
-    // The statement in use, for cancel() from another thread.
-    std::mutex runningLock;
+    // The batch that runs, for cancel() from another thread: its number (0 while none runs) and
+    // statement, whether it was asked to stop and whether the driver was told. FreeTDS's cancel
+    // returns at once only while another thread is inside a call on the statement; otherwise it
+    // reads the rest of the result, or waits for the server, on the cancelling thread. So the
+    // worker enters and leaves every call that waits for the server under callLock, and cancel()
+    // calls the driver under it, only while the worker is inside such a call: the worker cannot
+    // leave it before the driver's cancel returns. Only the moments inside the driver's own entry
+    // and exit, around its lock of the statement, stay open: ODBC gives no way to close them.
+    std::mutex callLock;
     SQLHSTMT running = SQL_NULL_HSTMT;
-    // FreeTDS's cancel returns at once only while another thread is inside a call on the
-    // connection; otherwise it reads the rest of the result, or waits for the server, on the
-    // cancelling thread. So cancel() calls the driver only inside a call that waits for the
-    // server, and otherwise lets the statement's next such call fail instead.
-    std::atomic<bool> inCall = false;
-    std::atomic<bool> cancelled = false;
+    std::atomic<Connection::BatchNumber> runningBatch = 0;
+    Connection::BatchNumber lastBatch = 0;
+    bool inCall = false;
+    bool cancelled = false;
+    bool driverCancelled = false;
 
     void setRunning(SQLHSTMT statement) {
-        std::lock_guard lock(runningLock);
+        std::lock_guard lock(callLock);
         running = statement;
+        runningBatch = statement ? ++lastBatch : 0;
         cancelled = false;
+        driverCancelled = false;
     }
 
-    // Makes a call that may wait for the server; a cancel that came for the statement fails it
-    // before it is made.
+    // Makes a call that may wait for the server; a cancel that came for the batch fails it before
+    // it is made.
     template <typename Call> SQLRETURN waiting(Call call) {
-        inCall = true;
-        if (cancelled) {
-            inCall = false;
-            throw DbError(QStringLiteral("Operation canceled"), QStringLiteral("HY008"));
+        {
+            std::lock_guard lock(callLock);
+            if (cancelled)
+                throw DbError(QStringLiteral("Operation canceled"), QStringLiteral("HY008"));
+            inCall = true;
         }
         const SQLRETURN rc = call();
+        std::lock_guard lock(callLock);
         inCall = false;
         return rc;
+    }
+
+    void cancel(Connection::BatchNumber batch) {
+        std::lock_guard lock(callLock);
+        if (batch == 0 || batch != runningBatch)
+            return;
+        cancelled = true;
+        if (inCall && !std::exchange(driverCancelled, true))
+            SQLCancel(running);
     }
 
     // Collects the messages of a call and raises its error.
@@ -666,13 +685,12 @@ QStringList OdbcConnection::takeMessages() {
     return std::exchange(d->messages, {});
 }
 
-void OdbcConnection::cancel() {
-    std::lock_guard lock(d->runningLock);
-    if (d->running == SQL_NULL_HSTMT)
-        return;
-    d->cancelled = true;
-    if (d->inCall)
-        SQLCancel(d->running);
+Connection::BatchNumber OdbcConnection::runningBatch() const {
+    return d->runningBatch;
+}
+
+void OdbcConnection::cancel(BatchNumber batch) {
+    d->cancel(batch);
 }
 
 } // namespace vx

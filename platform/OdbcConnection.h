@@ -23,7 +23,8 @@ public:
     bool isOpen() const override;
     std::unique_ptr<RecordSet> execute(const QString& batch, ExecuteMode mode) override;
     QStringList takeMessages() override;
-    void cancel() override;
+    BatchNumber runningBatch() const override;
+    void cancel(BatchNumber batch) override;
 
     struct Private;
 

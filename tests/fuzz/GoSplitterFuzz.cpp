@@ -19,7 +19,8 @@ public:
         return nullptr;
     }
     QStringList takeMessages() override { return {}; }
-    void cancel() override {}
+    BatchNumber runningBatch() const override { return 0; }
+    void cancel(BatchNumber) override {}
 
     QStringList batches;
 };

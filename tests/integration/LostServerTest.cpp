@@ -1,3 +1,5 @@
+#include "BatchCanceller.h"
+#include "FakeConnection.h"
 #include "QtPrinting.h"
 #include "ServerSession.h"
 #include "StallingRelay.h"
@@ -5,6 +7,7 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 using namespace vx;
@@ -82,7 +85,7 @@ TEST_F(LostServer, ACancelBetweenRowsReturnsAtOnceAndTheNextRowFails) {
 
     QElapsedTimer cancelling;
     cancelling.start();
-    std::thread([&] { relayed->cancel(); }).join();
+    std::thread([&, batch = relayed->runningBatch()] { relayed->cancel(batch); }).join();
     EXPECT_LT(cancelling.elapsed(), 1000) << "the cancel waited for the server";
     try {
         while (!records->eof())
@@ -91,6 +94,49 @@ TEST_F(LostServer, ACancelBetweenRowsReturnsAtOnceAndTheNextRowFails) {
     } catch (const DbError& e) {
         EXPECT_EQ(e.sqlState(), "HY008");
     }
+}
+
+// A cancel belongs to the batch it was asked for: served once that batch has ended, it leaves
+// the next one alone; and one stuck on a server that does not answer keeps no other connection's
+// cancel waiting.
+TEST_F(LostServer, ACancelReachesOnlyItsBatchAndWaitsForNoOtherConnections) {
+    std::unique_ptr<RecordSet> records =
+        connection->execute("SELECT name FROM items", ExecuteMode::Records);
+    const Connection::BatchNumber ended = connection->runningBatch();
+    records = connection->execute("SELECT name FROM items", ExecuteMode::Records);
+    connection->cancel(ended);
+    ASSERT_FALSE(records->eof());
+    EXPECT_EQ(std::get<QString>(records->value(0)), "tea");
+
+    FakeServer fake;
+    fake.respond("SELECT 1", FakeBatch().result({{"n", adInteger, 4}}, {{qint64(1)}}));
+    std::promise<void> stuckInCancel, serverAnswers;
+    fake.whileCancelling([&stuckInCancel, answer = serverAnswers.get_future().share()] {
+        stuckInCancel.set_value();
+        answer.wait();
+    });
+    const std::shared_ptr<Connection> stuck = fake.connect();
+    stuck->open("Data Source=frozen");
+    const std::unique_ptr<RecordSet> stuckRecords = stuck->execute("SELECT 1");
+    cancelInBackground(stuck);
+    stuckInCancel.get_future().wait();
+
+    const std::shared_ptr<Connection> waiting = openConnection(*server, "shop");
+    auto waitfor = std::async(std::launch::async, [&] {
+        try {
+            waiting->execute("WAITFOR DELAY '00:00:04'");
+            return QString("none: the WAITFOR ran to its end");
+        } catch (const DbError& e) {
+            return e.sqlState();
+        }
+    });
+    while (!waiting->runningBatch() &&
+           waitfor.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    cancelInBackground(waiting);
+    EXPECT_EQ(waitfor.get(), "HY008");
+    serverAnswers.set_value();
+    stuck->close();
 }
 
 } // namespace

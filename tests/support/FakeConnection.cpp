@@ -58,8 +58,9 @@ namespace {
 // Walks a scripted batch the way a driver walks the server's reply.
 class FakeRecordSet : public RecordSet {
 public:
-    FakeRecordSet(FakeConnection& connection, FakeBatch batch)
-        : m_connection(connection), m_batch(std::move(batch)) {}
+    FakeRecordSet(FakeConnection& connection, Connection::BatchNumber number, FakeBatch batch)
+        : m_connection(connection), m_number(number), m_batch(std::move(batch)) {}
+    ~FakeRecordSet() override { m_connection.ended(m_number); }
 
     // Moves to the first result; false when the batch has none.
     bool start() { return advance(0); }
@@ -114,7 +115,7 @@ private:
     }
 
     void enterRow() {
-        if (m_connection.cancelled()) {
+        if (m_connection.cancelled(m_number)) {
             m_result = nullptr;
             m_step = m_batch.steps().size();
             throw DbError(QStringLiteral("Operation canceled"), "HY008", 0);
@@ -151,6 +152,7 @@ private:
     }
 
     FakeConnection& m_connection;
+    const Connection::BatchNumber m_number;
     FakeBatch m_batch;
     qsizetype m_step = 0;
     const FakeBatch::Result* m_result = nullptr;
@@ -229,6 +231,11 @@ int FakeServer::cancelRequestsOnGuiThread() const {
     return m_cancelRequestsOnGuiThread;
 }
 
+void FakeServer::whileCancelling(std::function<void()> step) {
+    std::lock_guard lock(m_mutex);
+    m_whileCancelling = std::move(step);
+}
+
 int FakeServer::newConnectionNumber() {
     std::lock_guard lock(m_mutex);
     return ++m_connections;
@@ -276,8 +283,9 @@ std::unique_ptr<RecordSet> FakeConnection::execute(const QString& batch, Execute
     if (!m_open)
         throw DbError("The connection is not open.", "08003", 0);
     m_messages.clear();
-    m_cancelled = false;
-    auto records = std::make_unique<FakeRecordSet>(*this, m_server.answer(m_number, batch, mode));
+    m_running = ++m_lastBatch;
+    auto records =
+        std::make_unique<FakeRecordSet>(*this, m_running, m_server.answer(m_number, batch, mode));
     if (mode == ExecuteMode::NoRecords) {
         records->drain();
         return nullptr;
@@ -291,11 +299,22 @@ QStringList FakeConnection::takeMessages() {
     return std::exchange(m_messages, {});
 }
 
-void FakeConnection::cancel() {
-    m_cancelled = true;
-    std::lock_guard lock(m_server.m_mutex);
-    ++m_server.m_cancelRequests;
-    m_server.m_cancelRequestsOnGuiThread += isGuiThread();
+void FakeConnection::cancel(BatchNumber batch) {
+    if (batch == m_running)
+        m_cancelled = batch;
+    std::function<void()> step;
+    {
+        std::lock_guard lock(m_server.m_mutex);
+        ++m_server.m_cancelRequests;
+        m_server.m_cancelRequestsOnGuiThread += isGuiThread();
+        step = m_server.m_whileCancelling;
+    }
+    if (step)
+        step();
+}
+
+void FakeConnection::ended(BatchNumber batch) {
+    m_running.compare_exchange_strong(batch, 0);
 }
 
 } // namespace vx::test

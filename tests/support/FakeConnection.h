@@ -96,6 +96,8 @@ public:
     // never waits for a server.
     int cancelRequests() const;
     int cancelRequestsOnGuiThread() const;
+    // Runs in every later cancel, on the cancelling thread: a driver waiting there for its server.
+    void whileCancelling(std::function<void()> step);
 
 private:
     friend class FakeConnection;
@@ -113,6 +115,7 @@ private:
     int m_openConnections = 0;
     int m_cancelRequests = 0;
     int m_cancelRequestsOnGuiThread = 0;
+    std::function<void()> m_whileCancelling;
 };
 
 class FakeConnection : public Connection {
@@ -125,20 +128,27 @@ public:
     bool isOpen() const override { return m_open; }
     std::unique_ptr<RecordSet> execute(const QString& batch, ExecuteMode mode) override;
     QStringList takeMessages() override;
-    // Counted by the server. The result being read then fails at its next row, as a server's does;
-    // a batch that should fail elsewhere on it says so with an action. Any thread.
-    void cancel() override;
+    // A batch runs from execute() until its record set is freed.
+    BatchNumber runningBatch() const override { return m_running; }
+    // Counted by the server, then the server's cancelling step runs. A cancel for the running
+    // batch makes the result being read fail at its next row, as a server's does (a batch that
+    // should fail elsewhere on it says so with an action); one for a batch that has ended does
+    // nothing. Any thread.
+    void cancel(BatchNumber batch) override;
 
-    // The record set's route back: messages it meets, and whether its batch was cancelled.
+    // The record set's route back: messages it meets, whether its batch was cancelled, its end.
     void addMessage(const QString& text) { m_messages << text; }
-    bool cancelled() const { return m_cancelled; }
+    bool cancelled(BatchNumber batch) const { return m_cancelled == batch; }
+    void ended(BatchNumber batch);
 
 private:
     FakeServer& m_server;
     int m_number;
     bool m_open = false;
     QStringList m_messages;
-    std::atomic<bool> m_cancelled{false};
+    BatchNumber m_lastBatch = 0;
+    std::atomic<BatchNumber> m_running{0};
+    std::atomic<BatchNumber> m_cancelled{0};
 };
 
 } // namespace vx::test
