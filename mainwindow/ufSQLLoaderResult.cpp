@@ -168,12 +168,6 @@ TSQLLoaderThread::TSQLLoaderThread(TfSQLLoaderResult* form, TSQLLoaderRun run,
       m_channel(std::move(channel)), m_stopped(std::move(stopped)) {}
 
 void TSQLLoaderThread::run() {
-    // Below the GUI thread, so that hundreds of workers reading rows leave it its share of the
-    // cores: on Linux a thread's nice value is its own.
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, 0);
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, 0, std::min(nice + workerNiceness, 19));
     Execute();
 }
 
@@ -237,6 +231,13 @@ bool TSQLLoaderThread::GoesOnAfterFailure(const QString& question) {
 }
 
 bool TSQLLoaderThread::InternalRoute(bool& success) {
+    // Below the GUI thread, so that hundreds of workers reading rows leave it its share of the
+    // cores: on Linux a thread's nice value is its own. Only here: the external route's tool
+    // would inherit it.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, 0, std::min(nice + workerNiceness, 19));
     vx::prepareCancelInBackground();
     QString server = m_run.Connection.server;
     AddLine(Text(QStringLiteral("connecting")) + QStringLiteral(" ") + server +

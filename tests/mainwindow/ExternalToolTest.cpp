@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <optional>
+#include <sys/resource.h>
 
 using vx::LogLine;
 using vx::test::red;
@@ -71,6 +72,11 @@ TEST_F(ExternalToolTest, ThePasswordTravelsInTheEnvironmentNeverAmongTheArgument
     EXPECT_EQ(tool.password(), password);
     for (const QString& argument : arguments)
         EXPECT_FALSE(argument.contains("p\"w")) << argument.toStdString();
+}
+
+TEST_F(ExternalToolTest, TheToolRunsAtTheProgramsOwnPriority) {
+    ASSERT_TRUE(driver.run({"PRINT 1"}));
+    EXPECT_EQ(tool.niceness(), ::getpriority(PRIO_PROCESS, 0));
 }
 
 TEST(SqlToolCommandTest, OnlySqlcmdStopsAtTheFirstErrorAndOnlyInStopMode) {

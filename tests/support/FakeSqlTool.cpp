@@ -84,4 +84,8 @@ qint64 FakeSqlTool::pid() const {
     return readAll(recordFile("pid")).toLongLong();
 }
 
+int FakeSqlTool::niceness() const {
+    return readAll(recordFile("nice")).toInt();
+}
+
 } // namespace vx::test

@@ -32,6 +32,7 @@ public:
     std::optional<QString> password() const;
     QByteArray script() const;
     qint64 pid() const;
+    int niceness() const;
 
 private:
     QString recordFile(const char* name) const;

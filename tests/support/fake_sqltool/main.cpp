@@ -1,7 +1,7 @@
 // A stand-in for the SQL Server command-line tool, driven by environment variables:
 //   VX_FAKE_TOOL_RECORD  folder: "arguments" (each argument followed by a NUL byte), "password"
 //                        (SQLCMDPASSWORD, written only when it is set), "script" (a copy of the -i
-//                        file) and "pid"
+//                        file), "pid" and "nice" (its niceness)
 //   VX_FAKE_TOOL_OUTPUT  file whose bytes become the -o file; without it no output file is made
 //   VX_FAKE_TOOL_SLEEP_MS  pause before ending
 //   VX_FAKE_TOOL_SIGNAL  signal the tool kills itself with at the end
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
             std::ofstream(record / "password", std::ios::binary | std::ios::trunc) << password;
         copyFile(switchValue(argc, argv, "-i"), record / "script");
         std::ofstream(record / "pid", std::ios::trunc) << getpid();
+        std::ofstream(record / "nice", std::ios::trunc) << getpriority(PRIO_PROCESS, 0);
     }
     if (const char* output = setting("VX_FAKE_TOOL_OUTPUT"))
         copyFile(output, switchValue(argc, argv, "-o"));
