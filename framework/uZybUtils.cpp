@@ -22,6 +22,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -40,6 +41,9 @@ const SystemReason systemReasons[] = {
     {ENOSPC, &ZYB_ENOSPC, "ZYB_ENOSPC", "Нет места на устройстве"},
     {EROFS, &ZYB_EROFS, "ZYB_EROFS", "Файловая система доступна только для чтения"},
 };
+
+// The common reasons that a worker took with its run (SystemReasonsOnThisThread).
+thread_local const QHash<int, QString>* threadReasons = nullptr;
 
 QString expandEnvironment(const QString& text) {
     static const QRegularExpression reference(QStringLiteral(
@@ -143,19 +147,34 @@ QString trimmedSystemText(const char* text) {
     return message.left(end);
 }
 
+QHash<int, QString> translatedSystemReasons() {
+    QHash<int, QString> texts;
+    for (const SystemReason& reason : systemReasons) {
+        // A window in English gives the record's own text: the system's wording stays, in
+        // whatever language the system speaks.
+        const QString text = LoadResString(reason.record);
+        if (text != QString::fromUtf8(reason.record->Text))
+            texts.insert(reason.error, text);
+    }
+    return texts;
+}
+
+SystemReasonsOnThisThread::SystemReasonsOnThisThread(const QHash<int, QString>& reasons)
+    : m_previous(std::exchange(threadReasons, &reasons)) {}
+
+SystemReasonsOnThisThread::~SystemReasonsOnThisThread() {
+    threadReasons = m_previous;
+}
+
 QString SysErrorMessage(int error) {
     char buffer[256];
     const QString system = trimmedSystemText(strerror_r(error, buffer, sizeof buffer));
-    for (const SystemReason& reason : systemReasons) {
-        if (reason.error != error)
-            continue;
-        const TResStringRec* record = reason.record;
-        // A window in English gives the record's own text: the system's wording stays, in
-        // whatever language the system speaks.
-        const QString text = LoadResString(record);
-        return text == QString::fromUtf8(record->Text) ? system : text;
-    }
-    return system;
+    if (threadReasons)
+        return threadReasons->value(error, system);
+    // The translator is the window's, which a worker may outlive.
+    if (!isGuiThread())
+        return system;
+    return translatedSystemReasons().value(error, system);
 }
 
 } // namespace vx

@@ -5,6 +5,7 @@
 #include "uZybLoadRes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -33,8 +34,25 @@ namespace vx {
 QString trimmedSystemText(const char* text);
 // The system's text for an error number so trimmed. A common reason comes in the language of the
 // window that translates its record; every other reason, and every reason in a window that gives
-// the record's English text, reads as the system gives it.
+// the record's English text, reads as the system gives it. Only the GUI thread reaches the
+// window's translator: a thread with SystemReasonsOnThisThread takes the texts it was given, any
+// other the system's.
 QString SysErrorMessage(int error);
+// The common reasons that the window translates, by error number, as it translates them now. GUI
+// thread.
+QHash<int, QString> translatedSystemReasons();
+// While it lives, SysErrorMessage on this thread takes the common reasons from `reasons` (made by
+// translatedSystemReasons on the GUI thread): for a worker, which may outlive the window.
+class SystemReasonsOnThisThread {
+public:
+    explicit SystemReasonsOnThisThread(const QHash<int, QString>& reasons);
+    ~SystemReasonsOnThisThread();
+    SystemReasonsOnThisThread(const SystemReasonsOnThisThread&) = delete;
+    SystemReasonsOnThisThread& operator=(const SystemReasonsOnThisThread&) = delete;
+
+private:
+    const QHash<int, QString>* m_previous;
+};
 } // namespace vx
 
 // Opens a document or address in the desktop's application without waiting for it. Raises the

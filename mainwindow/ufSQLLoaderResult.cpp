@@ -168,6 +168,8 @@ TSQLLoaderThread::TSQLLoaderThread(TfSQLLoaderResult* form, TSQLLoaderRun run,
       m_channel(std::move(channel)), m_stopped(std::move(stopped)) {}
 
 void TSQLLoaderThread::run() {
+    // The window's translator may be gone before the worker ends.
+    const vx::SystemReasonsOnThisThread reasons(m_run.SystemReasons);
     Execute();
 }
 
@@ -519,6 +521,9 @@ void TfSQLLoaderResult::StartRun() {
     for (const char* key :
          {"connecting", "connected", "cbCheckDBO.Caption", "failed", "ask_continue", "appResult"})
         texts.insert(QString::fromLatin1(key), ZybTranslator->GetText(QString::fromLatin1(key)));
+    // Only the tool's route names a reason; a parallel start makes hundreds of pages.
+    const QHash<int, QString> reasons =
+        ExecutorApp.isEmpty() ? QHash<int, QString>() : vx::translatedSystemReasons();
     TSQLLoaderRun run{ExecutorApp,
                       OnErrorMode,
                       PrintMessages,
@@ -532,6 +537,7 @@ void TfSQLLoaderResult::StartRun() {
                       NoRecords,
                       ZybScriptRunner->MaxFieldLength,
                       texts,
+                      reasons,
                       AutoConnect ? nullptr : Login.window()};
     m_stopSeen.invalidate();
     m_stopWatch.start();

@@ -76,6 +76,9 @@ struct TSQLLoaderRun {
     int MaxFieldLength = 255;
     // The page's texts in its language, by translator key.
     QHash<QString, QString> Texts;
+    // The external route's: the system's common reasons in the window's language
+    // (vx::translatedSystemReasons), for the tool's exit code and the failures that name one.
+    QHash<int, QString> SystemReasons;
     // Without automatic connection: the page's login window, which asks for the connection.
     TfCrfLogin* LoginWindow = nullptr;
 };

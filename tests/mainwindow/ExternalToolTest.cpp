@@ -1,6 +1,7 @@
 #include "ExternalTool.h"
 #include "FakeConnection.h"
 #include "FakeSqlTool.h"
+#include "GuiThread.h"
 #include "PageDriver.h"
 #include "ScriptedPrompter.h"
 #include "uZybUtils.h"
@@ -77,6 +78,29 @@ TEST_F(ExternalToolTest, ThePasswordTravelsInTheEnvironmentNeverAmongTheArgument
 TEST_F(ExternalToolTest, TheToolRunsAtTheProgramsOwnPriority) {
     ASSERT_TRUE(driver.run({"PRINT 1"}));
     EXPECT_EQ(tool.niceness(), ::getpriority(PRIO_PROCESS, 0));
+}
+
+// The reason for the tool's exit code comes in the window's language, which its translator gave
+// on the GUI thread: a worker may outlive the window.
+TEST_F(ExternalToolTest, TheExitReasonIsTranslatedOnTheGuiThreadOnly) {
+    ZybResProc().AddResString(&ZYB_ENOENT, "ZYB_ENOENT");
+    bool russian = false, offGuiThread = false;
+    TZybLoadStringHandler handler([&](TZybResProc*, const QString& name, QString& text) {
+        offGuiThread = offGuiThread || !vx::isGuiThread();
+        if (russian && name == "ZYB_ENOENT")
+            text = "Нет такого файла или каталога";
+    });
+    tool.setExitCode(2);
+    for (const bool language : {false, true}) {
+        russian = language;
+        page.ZybTranslator->SetActiveLanguage(language);
+        ASSERT_TRUE(driver.run({"PRINT 1"}));
+    }
+    EXPECT_EQ(driver.log(), QList<LogLine>({red("Exit code: 2 (No such file or directory)"),
+                                            {"Interrupted."},
+                                            red("Код выхода: 2 (Нет такого файла или каталога)"),
+                                            {"Прервано."}}));
+    EXPECT_FALSE(offGuiThread);
 }
 
 TEST(SqlToolCommandTest, OnlySqlcmdStopsAtTheFirstErrorAndOnlyInStopMode) {
