@@ -233,6 +233,8 @@ bool TSQLLoaderThread::GoesOnAfterFailure(const QString& question) {
 }
 
 bool TSQLLoaderThread::InternalRoute(bool& success) {
+    // While the worker still runs at the program's priority, which the canceller's threads keep.
+    vx::prepareCancelInBackground();
     // Below the GUI thread, so that hundreds of workers reading rows leave it its share of the
     // cores: on Linux a thread's nice value is its own. Only here: the external route's tool
     // would inherit it.
@@ -240,7 +242,6 @@ bool TSQLLoaderThread::InternalRoute(bool& success) {
     const int nice = ::getpriority(PRIO_PROCESS, 0);
     if (errno == 0)
         ::setpriority(PRIO_PROCESS, 0, std::min(nice + workerNiceness, 19));
-    vx::prepareCancelInBackground();
     QString server = m_run.Connection.server;
     AddLine(Text(QStringLiteral("connecting")) + QStringLiteral(" ") + server +
                 QStringLiteral("..."),

@@ -18,9 +18,10 @@ class Connection;
 // server. Any thread.
 void cancelInBackground(const std::shared_ptr<Connection>& connection);
 
-// Makes the pool's own thread now unless it runs: a worker calls it before its batches, so that
+// Makes the pool's own thread now unless it runs; the pool's threads keep the calling thread's
+// priority. A worker calls it before its batches and before it lowers its own priority, so that
 // the GUI thread, whose cancels come while hundreds of workers take the process's memory-map
-// lock, never makes a thread. Any thread.
+// lock, never makes a thread, and a stop's cancels do not wait behind the workers. Any thread.
 void prepareCancelInBackground();
 
 } // namespace vx
