@@ -323,17 +323,19 @@ void RunChannel::askWaitingQuestion() {
         const QPointer<RunChannel> channel = held.questions.front();
         held.questions.pop_front();
         if (channel)
-            channel->runHeldCall();
+            channel->runHeldCall(true);
     }
 }
 
-void RunChannel::runHeldCall() {
+void RunChannel::runHeldCall(bool questionsTurn) {
     PendingCall* call = m_heldCall;
     if (!call)
         return;
     if (call->question && !dropping()) {
         HeldCalls& held = heldCalls();
-        if (held.questionsOpen > 0) {
+        // Between the answer to one question and the turn that asks the next, a question that
+        // comes waits behind those that came before it.
+        if (held.questionsOpen > 0 || (!questionsTurn && !held.questions.empty())) {
             held.questions.emplace_back(this);
             return;
         }

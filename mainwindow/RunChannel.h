@@ -111,8 +111,9 @@ private:
     static void postQuestionTurn();
     static void askWaitingQuestion();
     // GUI thread: runs the call held, if one still is, and lists the channel again when steps
-    // came meanwhile; a question waits while another is open.
-    void runHeldCall();
+    // came meanwhile; a question waits while another is open, and outside the turn that asks the
+    // waiting questions also while one waits.
+    void runHeldCall(bool questionsTurn = false);
     void runCall(PendingCall& call);
     // Wakes a worker waiting for room or for its call.
     void wakeWorker();
