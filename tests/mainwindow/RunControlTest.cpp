@@ -699,6 +699,25 @@ TEST_F(RunControlTest, AStoppedManualLoginShowsNothingMore) {
     EXPECT_FALSE(reopened);
 }
 
+// Workers waiting for the window to show their rows when Stop comes go on at once and end on their
+// own: they leave the server while the window is still held, and their pages end through them.
+TEST_F(RunControlTest, StoppedWorkersWaitingForTheWindowEndOnTheirOwn) {
+    for (const char* db : {"a", "b", "c"})
+        server.createBenchTable(db, "big", 30000); // more rows than a page queues
+    addRows("xxx");
+    execute("SELECT id FROM big", true);
+    ASSERT_TRUE(waitForWorkers(3));
+    holdTheWindow([] { return false; }, 3000);
+    window.aStop->trigger();
+    holdTheWindow([&] { return server.server().activeConnections() == 0; }, 20000);
+    EXPECT_EQ(server.server().activeConnections(), 0);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(vx::threadsLetGoRunning(), 0);
+    for (int tab = 0; tab < 3; ++tab)
+        EXPECT_TRUE(texts(tab).join('|').contains(QRegularExpression(
+            "Lines not shown: \\d+ \\(the run was stopped\\)\\.\\|Interrupted\\.$")));
+}
+
 // Questions whose pages were stopped before they were shown are never asked: those pages go on as
 // if the user had cancelled.
 TEST_F(RunControlTest, QuestionsWaitingWhenStopComesAreNeverAsked) {
