@@ -273,6 +273,9 @@ public:
     // Ends a run that could not start as a failed one: the message in red, "Interrupted.", and
     // its end reported as for any run. GUI thread.
     void FailRun(const QString& message);
+    // Ends a run stopped before it started, without a worker and so without connecting:
+    // "Interrupted.", and its end reported as for any run. GUI thread.
+    void EndStoppedBeforeStart();
 
     // Any thread; lines appear in order, in batches.
     void AddLine(const QString& text, bool isError);

@@ -718,6 +718,34 @@ TEST_F(RunControlTest, StoppedWorkersWaitingForTheWindowEndOnTheirOwn) {
             "Lines not shown: \\d+ \\(the run was stopped\\)\\.\\|Interrupted\\.$")));
 }
 
+// Stop while a parallel run still makes its pages: every ticked connection gets its page, each
+// made after Stop ends "Interrupted." without connecting, and the run ends once, with the last.
+TEST_F(RunControlTest, StopDuringStartUpLeavesEveryTickedConnectionItsPage) {
+    constexpr int count = 100;
+    for (int i = 0; i < count; ++i)
+        addRow(QStringLiteral("R%1").arg(i), "a", true);
+    int ends = 0;
+    QObject::connect(window.aExecute, &QAction::enabledChanged, [&](bool on) { ends += on; });
+    execute("WAITFOR DELAY '00:01:00'", true);
+    const int madeBeforeStop = window.pcResult->count();
+    window.aStop->trigger();
+    ASSERT_TRUE(waitForEnd());
+    QTest::qWait(100);
+
+    ASSERT_EQ(window.pcResult->count(), count);
+    EXPECT_EQ(images(), QList<int>(count, Failure));
+    QStringList differing;
+    for (int tab = 0; tab < count; ++tab) {
+        // A page made before Stop may have connected; one made after it says only that it stopped.
+        const QStringList lines = texts(tab);
+        if (window.pcResult->tabText(tab) != QStringLiteral("R%1").arg(tab) ||
+            lines.last() != "Interrupted." || (tab >= madeBeforeStop && lines.size() != 1))
+            differing << window.pcResult->tabText(tab);
+    }
+    EXPECT_TRUE(differing.isEmpty()) << differing.join(", ").toStdString();
+    EXPECT_EQ(ends, 1);
+}
+
 // Questions whose pages were stopped before they were shown are never asked: those pages go on as
 // if the user had cancelled.
 TEST_F(RunControlTest, QuestionsWaitingWhenStopComesAreNeverAsked) {
