@@ -11,12 +11,24 @@
 // ended, beside the same Stop of as many pages that mostly wait on the server.
 // StopThroughTheDriver: the same Stop through the real driver, whose cancel the fake server has
 // not, with the server in a process of its own: 300 pages reading 200,000 rows each, stopped at
-// random moments 0.5-3 s after Execute; the time from Stop until the run has ended and the longest
-// pause of the GUI thread after Stop, each round's and their min/median/max, beside the same Stop
-// of 300 pages waiting in WAITFOR. A round whose run has not ended 120 s after Stop ends its
-// server and says it timed out. The moments come from a seed it prints; VORNALEX_STOP_SEED=N
-// repeats them:
-//   build/bench/MainWindowRunBench --benchmark_filter=StopThroughTheDriver
+// random moments 0.5-3 s after the last page was made; the time from Stop until the run has ended
+// and the longest pause of the GUI thread after Stop, each round's and their min/median/max,
+// beside the same Stop of 300 pages waiting in WAITFOR. A round whose run has not ended 120 s after
+// Stop ends its server and says it timed out. The moments come from a seed it prints;
+// VORNALEX_STOP_SEED=N repeats them, and VORNALEX_STOP_ROUND=N runs only the N-th of them (0: only
+// the pages in WAITFOR), so that each round is the first of a fresh process, whose heap no earlier
+// round grew:
+//   for round in 1 2 3 4 5 0; do VORNALEX_STOP_SEED=7 VORNALEX_STOP_ROUND=$round
+//       build/bench/MainWindowRunBench --benchmark_filter=StopThroughTheDriver; done
+// StopDuringStartUp: Stop 15 ms after Execute of 300 or of 1,000 ticked connections (pages reading
+// 200,000 rows each), once a process: the pages at the run's end, the time from Stop until the run
+// has ended and the longest pause of the GUI thread after Stop.
+// Both Stop benchmarks put the program on three of the cores they may use and the server on the
+// others, and print the load:
+//   taskset -c 0-3 build/bench/MainWindowRunBench --benchmark_filter=StopDuringStartUp/300
+// Before Stop, VORNALEX_WORKERS_AT_GUI_PRIORITY=1 gives the workers the GUI thread's niceness, as
+// a busy machine leaves the GUI thread no more of the cores than a worker, and
+// VORNALEX_HOLD_BEFORE_STOP=MS holds the window that long, so that the pages' lines queue up.
 // MemoryAfterARun: the real driver; the heap a run leaves in use beside the text of its logs.
 #include "ConnectionList.h"
 #include "DriverBench.h"
@@ -32,8 +44,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <benchmark/benchmark.h>
 
@@ -44,14 +58,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -176,8 +193,19 @@ BENCHMARK(GuiGapFromExecute)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A Stop pressed `delayMs` after Execute: the time until Execute is enabled again, the longest
-// pause of the GUI thread meanwhile, the pages made by Stop and those of them still running.
+// Gives every thread of this process the calling thread's niceness.
+void everyThreadAtThisOnesPriority() {
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    DIR* dir = ::opendir("/proc/self/task");
+    while (const dirent* task = ::readdir(dir))
+        if (task->d_name[0] != '.')
+            ::setpriority(PRIO_PROCESS, id_t(std::atoi(task->d_name)), nice);
+    ::closedir(dir);
+}
+
+// A Stop pressed `delayMs` after Execute, or after the first `madeFirst` pages were made: the time
+// until Execute is enabled again, the longest pause of the GUI thread meanwhile, the pages made by
+// Stop and those of them still running.
 struct StopFigures {
     double stopToEndMs = 0;
     double gapMs = 0;
@@ -185,12 +213,18 @@ struct StopFigures {
     int running = 0;
 };
 
-StopFigures stopAfter(TfVornalex& window, int delayMs) {
+StopFigures stopAfter(TfVornalex& window, int delayMs, int madeFirst = 0) {
     window.aExecute->trigger();
-    QElapsedTimer sinceExecute;
-    sinceExecute.start();
-    while (sinceExecute.elapsed() < delayMs)
+    while (window.pcResult->count() < madeFirst)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < delayMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (qEnvironmentVariableIsSet("VORNALEX_WORKERS_AT_GUI_PRIORITY"))
+            everyThreadAtThisOnesPriority();
+    }
+    QThread::msleep(qEnvironmentVariableIntValue("VORNALEX_HOLD_BEFORE_STOP"));
     StopFigures figures;
     figures.made = window.pcResult->count();
     for (int tab = 0; tab < window.pcResult->count(); ++tab)
@@ -322,26 +356,38 @@ void StopBound::watch(qint64 serverPid) {
 struct StopRound {
     StopFigures stop;
     bool timedOut = false;
+    int pages = 0; // at the run's end
     int interrupted = 0;
+    // Lines that the pages had not shown yet at Stop and dropped.
+    qint64 notShown = 0;
     // Workers that their pages ended without and that still ran at the run's end.
     int workersLeft = 0;
 };
 
-// Runs `script` on `pages` pages of a fresh window and stops it `delayMs` after Execute. Once the
-// window is gone it waits for the workers let go, so that the next round starts without them; a
-// round that timed out leaves a new server.
+// Runs `script` on `pages` pages of a fresh window and stops it `delayMs` after Execute, or after
+// the last page was made when `allMadeFirst` is set. Once the window is gone it waits for the
+// workers let go, so that the next round starts without them; a round that timed out leaves a new
+// server.
 StopRound boundedStop(std::optional<ServerProcess>& server, qint64 rows, int pages,
-                      const QString& script, int delayMs) {
+                      const QString& script, int delayMs, bool allMadeFirst) {
     StopRound round;
     {
         const ParallelWindow window(server->dataSource(), pages, script);
         {
             const StopBound bound(*window->aStop, *server);
-            round.stop = stopAfter(*window.window, delayMs);
+            round.stop = stopAfter(*window.window, delayMs, allMadeFirst ? pages : 0);
             round.timedOut = bound.expired();
         }
-        for (int tab = 0; tab < window->pcResult->count(); ++tab)
-            round.interrupted += !window->ResultPage(tab)->Completed;
+        round.pages = window->pcResult->count();
+        static const QRegularExpression notShown(QStringLiteral("^Lines not shown: (\\d+)"));
+        for (int tab = 0; tab < round.pages; ++tab) {
+            const TfSQLLoaderResult* page = window->ResultPage(tab);
+            round.interrupted += !page->Completed;
+            const vx::LogDocument& log = page->reResult->document();
+            if (log.lineCount() >= 2)
+                round.notShown +=
+                    notShown.match(log.line(log.lineCount() - 2).text).captured(1).toLongLong();
+        }
         round.workersLeft = vx::threadsLetGoRunning();
     }
     if (!vx::waitForThreadsLetGo(std::chrono::seconds(60)))
@@ -352,14 +398,61 @@ StopRound boundedStop(std::optional<ServerProcess>& server, qint64 rows, int pag
     return round;
 }
 
-void printRound(const QString& name, int delayMs, int pages, const StopRound& round) {
-    std::printf("%s: Stop %d ms after Execute, %d of %d pages made, %d running; the run ended "
-                "%.0f ms after Stop%s, longest GUI pause after Stop %.0f ms; %d pages interrupted, "
-                "%d workers let go still running at the end\n",
-                qPrintable(name), delayMs, round.stop.made, pages, round.stop.running,
-                round.stop.stopToEndMs, round.timedOut ? " (TIMED OUT: the server was ended)" : "",
-                round.stop.gapMs, round.interrupted, round.workersLeft);
+void printRound(const QString& name, int delayMs, bool allMadeFirst, int pages,
+                const StopRound& round) {
+    std::printf("%s: Stop %d ms after %s, %d of %d pages made, %d running; the run ended "
+                "%.0f ms after Stop%s, longest GUI pause after Stop %.0f ms; %d pages at the end, "
+                "%d interrupted, %lld lines not shown, %d workers let go still running at the "
+                "end\n",
+                qPrintable(name), delayMs, allMadeFirst ? "the last page was made" : "Execute",
+                round.stop.made, pages, round.stop.running, round.stop.stopToEndMs,
+                round.timedOut ? " (TIMED OUT: the server was ended)" : "", round.stop.gapMs,
+                round.pages, round.interrupted, round.notShown, round.workersLeft);
     std::fflush(stdout);
+}
+
+void printLoad(const char* when) {
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    loadavg.open(QIODevice::ReadOnly);
+    std::printf("load %s: %s", when, loadavg.readLine().constData());
+    std::fflush(stdout);
+}
+
+// Sets the cores of every thread of process `pid`; the threads it makes later take them too.
+void pinProcess(qint64 pid, const cpu_set_t& cores) {
+    const QByteArray tasks = QByteArrayLiteral("/proc/") + QByteArray::number(pid) + "/task";
+    DIR* dir = ::opendir(tasks.constData());
+    if (!dir)
+        return;
+    while (const dirent* task = ::readdir(dir))
+        if (task->d_name[0] != '.')
+            ::sched_setaffinity(pid_t(std::atoi(task->d_name)), sizeof cores, &cores);
+    ::closedir(dir);
+}
+
+// Puts this process on the first three of the cores it may use and the server on the others, as
+// a user's machine with few cores runs the program beside a server elsewhere.
+void giveTheProgramThreeCores(const ServerProcess& server) {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 4) {
+        std::printf("fewer than 4 cores: the program and the server share them\n");
+        return;
+    }
+    cpu_set_t program, serving;
+    CPU_ZERO(&program);
+    CPU_ZERO(&serving);
+    QStringList programCores, serverCores;
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (!CPU_ISSET(core, &allowed))
+            continue;
+        const bool forProgram = CPU_COUNT(&program) < 3;
+        CPU_SET(core, forProgram ? &program : &serving);
+        (forProgram ? programCores : serverCores) << QString::number(core);
+    }
+    pinProcess(::getpid(), program);
+    pinProcess(server.processId(), serving);
+    std::printf("the program on cores %s, the server on %s\n", qPrintable(programCores.join(',')),
+                qPrintable(serverCores.join(',')));
 }
 
 unsigned stopSeed() {
@@ -374,41 +467,84 @@ void StopThroughTheDriver(benchmark::State& state) {
     const int pages = int(state.range(0));
     const qint64 rows = state.range(1);
     std::optional<ServerProcess> server(std::in_place, rows);
+    giveTheProgramThreeCores(*server);
+    printLoad("before");
     const vx::test::ScriptedPrompter prompter;
     const unsigned seed = stopSeed();
     std::printf("seed %u (VORNALEX_STOP_SEED=%u repeats the moments of Stop)\n", seed, seed);
+    bool oneRound = false;
+    const int onlyRound = qEnvironmentVariableIntValue("VORNALEX_STOP_ROUND", &oneRound);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(500, 3000);
     std::vector<double> stops, gaps;
     int timedOut = 0;
+    int roundNumber = 0;
     for (auto _ : state) {
         const int delayMs = delay(random);
+        if (oneRound && ++roundNumber != onlyRound)
+            continue;
         const StopRound round =
-            boundedStop(server, rows, pages, QStringLiteral("SELECT * FROM big"), delayMs);
-        printRound(QStringLiteral("round %1").arg(stops.size() + 1), delayMs, pages, round);
+            boundedStop(server, rows, pages, QStringLiteral("SELECT * FROM big"), delayMs, true);
+        printRound(QStringLiteral("round %1").arg(oneRound ? onlyRound : int(stops.size()) + 1),
+                   delayMs, true, pages, round);
         stops.push_back(round.stop.stopToEndMs);
         gaps.push_back(round.stop.gapMs);
         timedOut += round.timedOut;
     }
-    constexpr int waitingDelayMs = 3000;
-    const StopRound waiting = boundedStop(
-        server, rows, pages, QStringLiteral("WAITFOR DELAY '00:01:00'"), waitingDelayMs);
-    printRound(QStringLiteral("pages in WAITFOR"), waitingDelayMs, pages, waiting);
-    const auto [stopMin, stopMax] = std::minmax_element(stops.begin(), stops.end());
-    const auto [gapMin, gapMax] = std::minmax_element(gaps.begin(), gaps.end());
-    state.counters["stop-to-end min ms"] = *stopMin;
-    state.counters["stop-to-end median ms"] = median(stops);
-    state.counters["stop-to-end max ms"] = *stopMax;
-    state.counters["stop-to-end waiting pages ms"] = waiting.stop.stopToEndMs;
-    state.counters["gap after stop min ms"] = *gapMin;
-    state.counters["gap after stop median ms"] = median(gaps);
-    state.counters["gap after stop max ms"] = *gapMax;
-    state.counters["gap after stop waiting pages ms"] = waiting.stop.gapMs;
-    state.counters["rounds timed out"] = timedOut + waiting.timedOut;
+    if (!stops.empty()) {
+        const auto [stopMin, stopMax] = std::minmax_element(stops.begin(), stops.end());
+        const auto [gapMin, gapMax] = std::minmax_element(gaps.begin(), gaps.end());
+        state.counters["stop-to-end min ms"] = *stopMin;
+        state.counters["stop-to-end median ms"] = median(stops);
+        state.counters["stop-to-end max ms"] = *stopMax;
+        state.counters["gap after stop min ms"] = *gapMin;
+        state.counters["gap after stop median ms"] = median(gaps);
+        state.counters["gap after stop max ms"] = *gapMax;
+    }
+    if (!oneRound || onlyRound == 0) {
+        constexpr int waitingDelayMs = 3000;
+        const StopRound waiting = boundedStop(
+            server, rows, pages, QStringLiteral("WAITFOR DELAY '00:01:00'"), waitingDelayMs, true);
+        printRound(QStringLiteral("pages in WAITFOR"), waitingDelayMs, true, pages, waiting);
+        state.counters["stop-to-end waiting pages ms"] = waiting.stop.stopToEndMs;
+        state.counters["gap after stop waiting pages ms"] = waiting.stop.gapMs;
+        timedOut += waiting.timedOut;
+    }
+    state.counters["rounds timed out"] = timedOut;
+    printLoad("after");
 }
 BENCHMARK(StopThroughTheDriver)
     ->Args({300, 200000})
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Stop while the pages of a parallel run are still being made: every ticked connection must still
+// have its page, the pages made after Stop without a worker.
+void StopDuringStartUp(benchmark::State& state) {
+    const int connections = int(state.range(0));
+    constexpr qint64 rows = 200000;
+    std::optional<ServerProcess> server(std::in_place, rows);
+    giveTheProgramThreeCores(*server);
+    printLoad("before");
+    const vx::test::ScriptedPrompter prompter;
+    constexpr int delayMs = 15;
+    for (auto _ : state) {
+        const StopRound round = boundedStop(server, rows, connections,
+                                            QStringLiteral("SELECT * FROM big"), delayMs, false);
+        printRound(QStringLiteral("%1 connections").arg(connections), delayMs, false, connections,
+                   round);
+        state.counters["pages at the end"] = round.pages;
+        state.counters["stop-to-end ms"] = round.stop.stopToEndMs;
+        state.counters["gap after stop ms"] = round.stop.gapMs;
+        state.counters["rounds timed out"] = round.timedOut;
+    }
+    printLoad("after");
+}
+BENCHMARK(StopDuringStartUp)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -9,8 +9,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,6 +83,40 @@ HeldCalls& heldCalls() {
     static HeldCalls held;
     return held;
 }
+
+// Frees what the GUI thread hands it on a thread of its own: the thousands of lines a closed
+// channel drops would hold the GUI thread in `free`, behind workers that keep the allocator busy.
+// Made on first use; it never ends, as the process may end while it waits.
+template <typename Garbage> class FreeingThread {
+public:
+    static void free(Garbage garbage) {
+        static FreeingThread* const thread = [] {
+            auto* made = new FreeingThread;
+            std::thread([made] { made->serve(); }).detach();
+            return made;
+        }();
+        {
+            std::lock_guard lock(thread->m_mutex);
+            thread->m_waiting.push_back(std::move(garbage));
+        }
+        thread->m_wake.notify_one();
+    }
+
+private:
+    [[noreturn]] void serve() {
+        for (;;) {
+            std::vector<Garbage> freed;
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_waiting.empty(); });
+            freed.swap(m_waiting);
+            lock.unlock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Garbage> m_waiting;
+};
 
 } // namespace
 
@@ -323,17 +360,19 @@ void RunChannel::askWaitingQuestion() {
         const QPointer<RunChannel> channel = held.questions.front();
         held.questions.pop_front();
         if (channel)
-            channel->runHeldCall();
+            channel->runHeldCall(true);
     }
 }
 
-void RunChannel::runHeldCall() {
+void RunChannel::runHeldCall(bool questionsTurn) {
     PendingCall* call = m_heldCall;
     if (!call)
         return;
     if (call->question && !dropping()) {
         HeldCalls& held = heldCalls();
-        if (held.questionsOpen > 0) {
+        // Between the answer to one question and the turn that asks the next, a question that
+        // comes waits behind those that came before it.
+        if (held.questionsOpen > 0 || (!questionsTurn && !held.questions.empty())) {
             held.questions.emplace_back(this);
             return;
         }
@@ -470,25 +509,28 @@ void RunChannel::flush() {
 
 void RunChannel::close() {
     m_closed = true;
-    std::vector<Step> dropped;
+    std::array<std::vector<Step>, 3> dropped;
+    auto& [sent, spent, taken] = dropped;
     {
         std::lock_guard lock(m_mutex);
-        dropped.swap(m_sent);
+        sent.swap(m_sent);
         m_sentCount = 0;
-        m_spent.clear();
+        spent.swap(m_spent);
     }
-    dropped.insert(dropped.end(), std::make_move_iterator(m_taken.begin() + m_takenNext),
-                   std::make_move_iterator(m_taken.end()));
-    m_taken.clear();
+    taken.swap(m_taken);
+    // A call's worker may return as soon as it sees its call done: nothing touches it afterwards.
+    for (auto step = taken.begin() + qsizetype(m_takenNext); step != taken.end(); ++step)
+        if (step->kind == Step::Call)
+            step->call->done = true;
     m_takenNext = 0;
     m_unshown = 0;
-    // A call's worker may return as soon as it sees its call done: nothing touches it afterwards.
     if (PendingCall* call = std::exchange(m_heldCall, nullptr))
         call->done = true;
-    for (Step& step : dropped)
+    for (Step& step : sent)
         if (step.kind == Step::Call)
             step.call->done = true;
     wakeWorker();
+    FreeingThread<std::array<std::vector<Step>, 3>>::free(std::move(dropped));
 }
 
 bool RunChannel::dropStep(Step::Kind kind) {

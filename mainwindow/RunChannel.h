@@ -42,9 +42,11 @@ public:
 // running their other calls. One question is open at a time: the questions of other channels wait
 // for it in the order they came, and a question whose run is stopped is never shown. What
 // was shown is freed by the worker, when it next sends or once its call returns, never by the GUI
-// thread while the worker may hold the allocator. Once the run is stopped, the output and progress
-// not shown yet are dropped and the output lines counted, so that a stopped run ends at once
-// whatever waits; other lines and calls still come in order. The channel lives on the GUI thread.
+// thread while the worker may hold the allocator; what closing drops, and what a channel freed on
+// the GUI thread still holds, is freed on a thread of its own. Once the run is stopped, a worker
+// waiting for room goes on at once, and the output and progress not shown yet are dropped and the
+// output lines counted, so that a stopped run ends at once whatever waits; other lines and calls
+// still come in order. The channel lives on the GUI thread.
 class RunChannel : public QObject {
 public:
     explicit RunChannel(RunView& view, qsizetype capacity = 20000, QObject* parent = nullptr);
@@ -74,6 +76,8 @@ public:
     // GUI thread, before a run starts: once the run's stop request is set, the output and progress
     // that wait and those sent later are dropped instead of shown, the output lines counted.
     void dropOutputWhenStopped(std::shared_ptr<const std::atomic<bool>> stop);
+    // Any thread, once the run's stop request is set: a worker waiting for room goes on.
+    void stopRequested() { wakeWorker(); }
     // GUI thread: the output lines dropped since the last call.
     qsizetype takeDropped() { return m_dropped.exchange(0); }
 
@@ -111,8 +115,9 @@ private:
     static void postQuestionTurn();
     static void askWaitingQuestion();
     // GUI thread: runs the call held, if one still is, and lists the channel again when steps
-    // came meanwhile; a question waits while another is open.
-    void runHeldCall();
+    // came meanwhile; a question waits while another is open, and outside the turn that asks the
+    // waiting questions also while one waits.
+    void runHeldCall(bool questionsTurn = false);
     void runCall(PendingCall& call);
     // Wakes a worker waiting for room or for its call.
     void wakeWorker();

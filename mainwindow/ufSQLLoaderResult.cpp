@@ -565,6 +565,12 @@ void TfSQLLoaderResult::FailRun(const QString& message) {
     SyncFinish(false, false, 0);
 }
 
+void TfSQLLoaderResult::EndStoppedBeforeStart() {
+    Stopped = true;
+    emit runningChanged(true);
+    SyncFinish(false, false, 0);
+}
+
 void TfSQLLoaderResult::SyncFinish(bool success, bool completed, qsizetype dropped) {
     m_channel->flush();
     // Lines dropped by a stop leave the run's own outcome as it was: the line says what is missing.

@@ -39,15 +39,19 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 // Error modes: what a script error, a failed connection or a failed rights check does.
 enum TOnErrorMode { emAsk = 0, emStop = 1, emContinue = 2 };
 
-// A page's stop request, shared with the worker of its run. A worker that the page lets go keeps
-// the request it had, set for good, while the page goes on with a fresh one.
+// A page's stop request, shared with the worker of its run; setting it tells the page at once
+// (`onSet`), which wakes what waits for it. A worker that the page lets go keeps the request it
+// had, set for good, while the page goes on with a fresh one.
 class TStopRequest {
 public:
-    TStopRequest() = default;
+    // `onSet` runs on the thread that sets the request, each time it is set.
+    explicit TStopRequest(std::function<void()> onSet) : m_onSet(std::move(onSet)) {}
     TStopRequest(const TStopRequest&) = delete;
     TStopRequest& operator=(const TStopRequest&) = delete;
     TStopRequest& operator=(bool stop) {
         m_flag->store(stop);
+        if (stop)
+            m_onSet();
         return *this;
     }
     operator bool() const { return m_flag->load(); }
@@ -57,6 +61,7 @@ public:
 
 private:
     std::shared_ptr<std::atomic<bool>> m_flag = std::make_shared<std::atomic<bool>>(false);
+    const std::function<void()> m_onSet;
 };
 
 // One run's settings as the page stood when it started, taken on the GUI thread: the worker reads
@@ -244,9 +249,10 @@ public:
     int Index = 0;
     // The stop request; the worker notices it before the next batch or at the tool's next poll,
     // and a batch running on the server is cancelled. From then on the output not shown yet is
-    // dropped and counted in one line at the end. A worker that has not ended about a second
-    // later (a server that does not answer) is let go: the page ends as interrupted without it.
-    TStopRequest Stopped;
+    // dropped and counted in one line at the end, and a worker waiting for the page to show its
+    // output goes on at once. A worker that has not ended about a second later (a server that
+    // does not answer) is let go: the page ends as interrupted without it.
+    TStopRequest Stopped{[this] { m_channel->stopRequested(); }};
     bool AutoConnect = false;
     // The page's connection definition, on cADO.
     TPageLogin Login{this, cADO.get()};
@@ -270,6 +276,9 @@ public:
     // Ends a run that could not start as a failed one: the message in red, "Interrupted.", and
     // its end reported as for any run. GUI thread.
     void FailRun(const QString& message);
+    // Ends a run stopped before it started, without a worker and so without connecting:
+    // "Interrupted.", and its end reported as for any run. GUI thread.
+    void EndStoppedBeforeStart();
 
     // Any thread; lines appear in order, in batches.
     void AddLine(const QString& text, bool isError);

@@ -302,6 +302,8 @@ private:
     bool AnyPageRunning() const;
     void SetTabImage(QObject* page, int image);
     bool m_runActive = false;
+    // Stop was pressed during the run: the pages still to be made end as stopped, without a worker.
+    bool m_runStopped = false;
     // Parallel pages of the run whose end has not been reported yet, started or still to start:
     // the run ends when it reaches 0, whatever re-executed pages do meanwhile.
     int m_pagesOutstanding = 0;

@@ -166,6 +166,7 @@ void TfVornalex::aExecuteExecute() {
         throw vx::Error(LoadResString(&WP_NO_CHECKED_CONNECTIONS));
     }
     m_runActive = true;
+    m_runStopped = false;
     UpdateRunActions();
 
     if (cbParallel->isChecked()) {
@@ -219,7 +220,10 @@ void TfVornalex::StartParallelPage(const PendingStart& start) {
         page->FailRun(error.message());
         return;
     }
-    page->StartRun();
+    if (m_runStopped)
+        page->EndStoppedBeforeStart();
+    else
+        page->StartRun();
 }
 
 QWidget* TfVornalex::CreateResultPage(const QString& Caption) {
@@ -303,13 +307,8 @@ void TfVornalex::RunFinished() {
 void TfVornalex::aStopExecute() {
     for (int tab = 0; tab < pcResult->count(); ++tab)
         ResultPage(tab)->Stopped = true;
-    // Connections whose pages are not made yet are not started at all.
-    if (m_pendingStarts.empty())
-        return;
-    m_pagesOutstanding -= int(m_pendingStarts.size());
-    m_pendingStarts.clear();
-    if (m_pagesOutstanding == 0)
-        RunFinished();
+    // Connections whose pages are not made yet still get theirs, which say that they were stopped.
+    m_runStopped = true;
 }
 
 void TfVornalex::UpdateElapsed() {
@@ -340,6 +339,13 @@ void TfVornalex::UpdateRunActions() {
 
 void TfVornalex::closeEvent(QCloseEvent* event) {
     aStopExecute();
+    // A window that closes makes no more pages.
+    if (!m_pendingStarts.empty()) {
+        m_pagesOutstanding -= int(m_pendingStarts.size());
+        m_pendingStarts.clear();
+        if (m_pagesOutstanding == 0)
+            RunFinished();
+    }
     // The workers hand their last steps to this thread, so the event loop turns while they end.
     QElapsedTimer waited;
     waited.start();

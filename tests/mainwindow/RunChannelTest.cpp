@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 using vx::LogLine;
@@ -239,6 +240,37 @@ TEST(RunChannelTest, AQuestionOpenOnOneChannelHoldsUpNoOther) {
     asker.join();
     streamer.join();
     EXPECT_EQ(shownWhileOpen, count);
+}
+
+// Questions are asked in the order they came, also one that reaches the window in the same pass
+// of the event loop as the answer to the question open.
+TEST(RunChannelTest, QuestionsAreAskedInTheOrderTheyCame) {
+    RecordingView view;
+    RunChannel a(view), b(view), c(view);
+    std::string asked;
+    std::atomic<int> comes = 0; // the asker whose question comes next
+    std::vector<std::thread> askers;
+    for (RunChannel* channel : {&a, &b, &c})
+        askers.emplace_back([&, channel, i = int(askers.size())] {
+            while (comes < i)
+                QThread::msleep(1);
+            const auto ask = [&] {
+                asked += char('A' + i);
+                if (channel != &a)
+                    return;
+                comes = 1; // B's question comes and waits for this one
+                QTest::qWait(200);
+                comes = 2;
+                QThread::msleep(100);
+                // C's question reaches the window now, the answer to this one right after.
+                QCoreApplication::sendPostedEvents();
+            };
+            channel->call(ask, RunChannel::CallKind::Question);
+        });
+    ASSERT_TRUE(waitFor([&] { return asked.size() == 3; }));
+    for (std::thread& asker : askers)
+        asker.join();
+    EXPECT_EQ(asked, "ABC");
 }
 
 // A run's last lines are freed once its worker's last call has been answered, not when the

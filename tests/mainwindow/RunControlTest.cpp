@@ -699,6 +699,53 @@ TEST_F(RunControlTest, AStoppedManualLoginShowsNothingMore) {
     EXPECT_FALSE(reopened);
 }
 
+// Workers waiting for the window to show their rows when Stop comes go on at once and end on their
+// own: they leave the server while the window is still held, and their pages end through them.
+TEST_F(RunControlTest, StoppedWorkersWaitingForTheWindowEndOnTheirOwn) {
+    for (const char* db : {"a", "b", "c"})
+        server.createBenchTable(db, "big", 30000); // more rows than a page queues
+    addRows("xxx");
+    execute("SELECT id FROM big", true);
+    ASSERT_TRUE(waitForWorkers(3));
+    holdTheWindow([] { return false; }, 3000);
+    window.aStop->trigger();
+    holdTheWindow([&] { return server.server().activeConnections() == 0; }, 20000);
+    EXPECT_EQ(server.server().activeConnections(), 0);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(vx::threadsLetGoRunning(), 0);
+    for (int tab = 0; tab < 3; ++tab)
+        EXPECT_TRUE(texts(tab).join('|').contains(QRegularExpression(
+            "Lines not shown: \\d+ \\(the run was stopped\\)\\.\\|Interrupted\\.$")));
+}
+
+// Stop while a parallel run still makes its pages: every ticked connection gets its page, each
+// made after Stop ends "Interrupted." without connecting, and the run ends once, with the last.
+TEST_F(RunControlTest, StopDuringStartUpLeavesEveryTickedConnectionItsPage) {
+    constexpr int count = 100;
+    for (int i = 0; i < count; ++i)
+        addRow(QStringLiteral("R%1").arg(i), "a", true);
+    int ends = 0;
+    QObject::connect(window.aExecute, &QAction::enabledChanged, [&](bool on) { ends += on; });
+    execute("WAITFOR DELAY '00:01:00'", true);
+    const int madeBeforeStop = window.pcResult->count();
+    window.aStop->trigger();
+    ASSERT_TRUE(waitForEnd());
+    QTest::qWait(100);
+
+    ASSERT_EQ(window.pcResult->count(), count);
+    EXPECT_EQ(images(), QList<int>(count, Failure));
+    QStringList differing;
+    for (int tab = 0; tab < count; ++tab) {
+        // A page made before Stop may have connected; one made after it says only that it stopped.
+        const QStringList lines = texts(tab);
+        if (window.pcResult->tabText(tab) != QStringLiteral("R%1").arg(tab) ||
+            lines.last() != "Interrupted." || (tab >= madeBeforeStop && lines.size() != 1))
+            differing << window.pcResult->tabText(tab);
+    }
+    EXPECT_TRUE(differing.isEmpty()) << differing.join(", ").toStdString();
+    EXPECT_EQ(ends, 1);
+}
+
 // Questions whose pages were stopped before they were shown are never asked: those pages go on as
 // if the user had cancelled.
 TEST_F(RunControlTest, QuestionsWaitingWhenStopComesAreNeverAsked) {
