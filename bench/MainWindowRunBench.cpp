@@ -111,11 +111,17 @@ bool everyPageComplete(const TfVornalex& window, int pages, qint64 rows) {
     return true;
 }
 
-// The page faults of the calling thread so far.
-qint64 threadPageFaults() {
+// The page faults and the CPU time of the calling thread so far.
+struct ThreadUsage {
+    qint64 pageFaults = 0;
+    qint64 cpuMs = 0;
+};
+
+ThreadUsage threadUsage() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
+    const auto ms = [](const timeval& time) { return time.tv_sec * 1000 + time.tv_usec / 1000; };
+    return {usage.ru_minflt + usage.ru_majflt, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 // The longest gap of a bare shown window while `streams` threads read the bench table.
@@ -151,7 +157,7 @@ qint64 bareWindowGap(const QString& connection, int streams) {
 int pauseSide(const QString& side, int pages, qint64 rows, int port) {
     QElapsedTimer run;
     qint64 pauseMs = 0;
-    qint64 faults = 0;
+    ThreadUsage gui;
     bool complete = true;
     if (side == QLatin1String("bare")) {
         run.start();
@@ -161,20 +167,22 @@ int pauseSide(const QString& side, int pages, qint64 rows, int port) {
         const ParallelWindow window(ServerProcess::dataSourceAt(port), pages,
                                     QStringLiteral("SELECT * FROM big"));
         run.start();
-        const qint64 faultsBefore = threadPageFaults();
+        const ThreadUsage before = threadUsage();
         const LongestPause pause;
         window->aExecute->trigger();
         waitForTheEnd(*window.window);
         pauseMs = pause.milliseconds();
-        faults = threadPageFaults() - faultsBefore;
+        gui = threadUsage();
+        gui = {gui.pageFaults - before.pageFaults, gui.cpuMs - before.cpuMs};
         complete = everyPageComplete(*window.window, pages, rows);
     }
     const qint64 runMs = run.elapsed();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("pause_ms %lld run_ms %lld peak_kb %ld gui_faults %lld complete %d\n",
-                qlonglong(pauseMs), qlonglong(runMs), usage.ru_maxrss, qlonglong(faults),
-                int(complete));
+    std::printf(
+        "pause_ms %lld run_ms %lld peak_kb %ld gui_cpu_ms %lld gui_faults %lld complete %d\n",
+        qlonglong(pauseMs), qlonglong(runMs), usage.ru_maxrss, qlonglong(gui.cpuMs),
+        qlonglong(gui.pageFaults), int(complete));
     return complete ? 0 : 1;
 }
 
@@ -182,6 +190,7 @@ struct SideFigures {
     double pauseMs = 0;
     double runMs = 0;
     double peakMB = 0;
+    double guiCpuMs = 0;
     double guiFaults = 0;
     bool ok = false;
 };
@@ -199,15 +208,17 @@ SideFigures runSide(const QString& side, int pages, qint64 rows, int port) {
         return {};
     }
     SideFigures figures;
-    long long pause = 0, runMs = 0, peakKb = 0, faults = 0;
+    long long pause = 0, runMs = 0, peakKb = 0, cpuMs = 0, faults = 0;
     int complete = 0;
     figures.ok = std::sscanf(process.readAllStandardOutput().constData(),
-                             "pause_ms %lld run_ms %lld peak_kb %lld gui_faults %lld complete %d",
-                             &pause, &runMs, &peakKb, &faults, &complete) == 5 &&
+                             "pause_ms %lld run_ms %lld peak_kb %lld gui_cpu_ms %lld gui_faults "
+                             "%lld complete %d",
+                             &pause, &runMs, &peakKb, &cpuMs, &faults, &complete) == 6 &&
                  complete == 1 && process.exitCode() == 0;
     figures.pauseMs = double(pause);
     figures.runMs = double(runMs);
     figures.peakMB = double(peakKb) / 1024;
+    figures.guiCpuMs = double(cpuMs);
     figures.guiFaults = double(faults);
     return figures;
 }
@@ -233,9 +244,10 @@ void pauseFromExecute(int pages, qint64 rows, int rounds) {
         }
         const double ratio = window.pauseMs / std::max(bare.pauseMs, 1.0);
         std::printf("  round %d, load %.1f: window %.0f ms (run %.0f ms, peak %.0f MB, GUI "
-                    "thread page faults %.0f), bare %.0f ms (run %.0f ms, peak %.0f MB): %.2fx\n",
-                    round, load, window.pauseMs, window.runMs, window.peakMB, window.guiFaults,
-                    bare.pauseMs, bare.runMs, bare.peakMB, ratio);
+                    "thread %.0f ms CPU and %.0f page faults), bare %.0f ms (run %.0f ms, peak "
+                    "%.0f MB): %.2fx\n",
+                    round, load, window.pauseMs, window.runMs, window.peakMB, window.guiCpuMs,
+                    window.guiFaults, bare.pauseMs, bare.runMs, bare.peakMB, ratio);
         std::fflush(stdout);
         ratios.push_back(ratio);
         pauses.push_back(window.pauseMs);
