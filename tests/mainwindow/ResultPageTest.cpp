@@ -341,8 +341,8 @@ TEST_P(ResultPageStopTest, AStopDropsTheLinesNotShownYetAndSaysHowMany) {
 
     made = 0;
     driver.start({"SELECT n FROM t"});
-    // Nothing is shown meanwhile: the worker fills its queue and waits for room.
-    while (made < 15000)
+    // Nothing is shown meanwhile: the worker fills its queue (2,000 steps) and waits for room.
+    while (made < 1500)
         QThread::msleep(5);
     QThread::msleep(100);
     page.Stopped = true;
