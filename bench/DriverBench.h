@@ -71,14 +71,20 @@ public:
 
     int port() const { return m_port; }
     qint64 processId() const { return m_process.processId(); }
-    QString dataSource() const { return QStringLiteral("127.0.0.1,%1").arg(m_port); }
-    QString adoConnectionString() const {
-        return QStringLiteral("Data Source=%1;Initial Catalog=bench;User ID=sa;Password=x")
-            .arg(dataSource());
-    }
+    QString dataSource() const { return dataSourceAt(m_port); }
+    QString adoConnectionString() const { return adoConnectionStringAt(m_port); }
     // What the system's own connections send to the driver.
-    QString odbcConnectionString() const {
-        return vx::odbcConnectionString(vx::parseConnectionString(adoConnectionString()),
+    QString odbcConnectionString() const { return odbcConnectionStringAt(m_port); }
+
+    // The same for a server that another process started on `port`; VORNALEX_ODBC_DRIVER comes
+    // from that process's environment.
+    static QString dataSourceAt(int port) { return QStringLiteral("127.0.0.1,%1").arg(port); }
+    static QString adoConnectionStringAt(int port) {
+        return QStringLiteral("Data Source=%1;Initial Catalog=bench;User ID=sa;Password=x")
+            .arg(dataSourceAt(port));
+    }
+    static QString odbcConnectionStringAt(int port) {
+        return vx::odbcConnectionString(vx::parseConnectionString(adoConnectionStringAt(port)),
                                         vx::odbcDriver());
     }
 

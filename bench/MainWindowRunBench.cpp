@@ -2,10 +2,18 @@
 // (or Stop). Run one benchmark per process (build/bench/MainWindowRunBench
 // --benchmark_filter=NAME), since the memory figures are the process's.
 //
-// GuiGapFromExecute: the real driver and the TDS test server in a process of its own; the longest
-// wait of a 20 ms timer of the GUI thread from Execute until the run's end, beside a bare window
-// whose GUI thread runs nothing but that timer while as many threads read the same rows through
-// the same driver (bound columns, each row formatted) and keep their lines.
+// The pause from Execute, as a user meets it on a first Execute: the longest wait of a 20 ms timer
+// of the GUI thread from Execute until the run's end, each figure the first run of a fresh
+// process. The reference is a bare window, alone in a fresh process too, whose GUI thread runs
+// nothing but that timer while as many threads, made off the GUI thread, read the same rows
+// through the same driver (bound columns, each row formatted) and keep their lines. The test
+// server runs in a process of its own. For 50 pages x 200,000 rows, then 1,000 pages x 2,000 rows,
+// ROUNDS rounds (7 unless given) each start the window's process, then the bare window's, and
+// print both pauses, the round's ratio, each side's run time and peak memory (VmHWM) and the
+// load; then the median of the rounds' ratios. On cores of its own:
+//   taskset -c 4-7 build/bench/MainWindowRunBench --pause-from-execute [ROUNDS]
+// One side once, as each round starts it (one line of figures on standard output):
+//   build/bench/MainWindowRunBench --pause-side window|bare PAGES ROWS SERVER_PORT
 // StopEndsEveryPage: pages streaming rows from a fake server in this process, which keeps every
 // page's queue full, are stopped at random moments; the longest time from Stop until the run has
 // ended, beside the same Stop of as many pages that mostly wait on the server.
@@ -47,6 +55,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <benchmark/benchmark.h>
@@ -66,6 +75,7 @@
 #include <random>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -118,20 +128,25 @@ bool everyPageComplete(const TfVornalex& window, int pages, qint64 rows) {
     return true;
 }
 
-// The page faults of the calling thread so far.
-qint64 threadPageFaults() {
+// The page faults and the CPU time of the calling thread so far.
+struct ThreadUsage {
+    qint64 pageFaults = 0;
+    qint64 cpuMs = 0;
+};
+
+ThreadUsage threadUsage() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
+    const auto ms = [](const timeval& time) { return time.tv_sec * 1000 + time.tv_usec / 1000; };
+    return {usage.ru_minflt + usage.ru_majflt, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 // The longest gap of a bare shown window while `streams` threads read the bench table.
-qint64 bareWindowGap(const ServerProcess& server, int streams) {
+qint64 bareWindowGap(const QString& connection, int streams) {
     QMainWindow bare;
     bare.resize(1000, 700);
     bare.show();
     QCoreApplication::processEvents();
-    const QString connection = server.odbcConnectionString();
     std::atomic<int> running = streams;
     const LongestPause pause;
     // The threads are made away from the GUI thread, which only runs the timer.
@@ -155,43 +170,117 @@ qint64 bareWindowGap(const ServerProcess& server, int streams) {
     return pause.milliseconds();
 }
 
-void GuiGapFromExecute(benchmark::State& state) {
-    const int pages = int(state.range(0));
-    const qint64 rows = state.range(1);
-    const ServerProcess server(rows);
-    const vx::test::ScriptedPrompter prompter;
-    std::vector<double> gaps, bareGaps, runMs, faults;
-    for (auto _ : state) {
-        bareGaps.push_back(double(bareWindowGap(server, pages)));
-        const ParallelWindow window(server.dataSource(), pages,
-                                    QStringLiteral("SELECT * FROM big"));
-        QElapsedTimer run;
+// One side's first run in this process: "window" (the main window's parallel run) or "bare".
+int pauseSide(const QString& side, int pages, qint64 rows, int port) {
+    QElapsedTimer run;
+    qint64 pauseMs = 0;
+    ThreadUsage gui;
+    bool complete = true;
+    if (side == QLatin1String("bare")) {
         run.start();
-        const qint64 faultsBefore = threadPageFaults();
+        pauseMs = bareWindowGap(ServerProcess::odbcConnectionStringAt(port), pages);
+    } else {
+        const vx::test::ScriptedPrompter prompter;
+        const ParallelWindow window(ServerProcess::dataSourceAt(port), pages,
+                                    QStringLiteral("SELECT * FROM big"));
+        run.start();
+        const ThreadUsage before = threadUsage();
         const LongestPause pause;
         window->aExecute->trigger();
         waitForTheEnd(*window.window);
-        gaps.push_back(double(pause.milliseconds()));
-        runMs.push_back(double(run.elapsed()));
-        faults.push_back(double(threadPageFaults() - faultsBefore));
-        if (!everyPageComplete(*window.window, pages, rows))
-            state.SkipWithError("a page did not show every row");
+        pauseMs = pause.milliseconds();
+        gui = threadUsage();
+        gui = {gui.pageFaults - before.pageFaults, gui.cpuMs - before.cpuMs};
+        complete = everyPageComplete(*window.window, pages, rows);
     }
-    state.counters["gap ms"] = median(gaps);
-    state.counters["gap max ms"] = *std::max_element(gaps.begin(), gaps.end());
-    state.counters["bare gap ms"] = median(bareGaps);
-    state.counters["gap/bare"] = median(gaps) / std::max(median(bareGaps), 1.0);
-    state.counters["run ms"] = median(runMs);
-    // Later runs reuse the memory that the first one's logs left to the allocator.
-    state.counters["GUI thread page faults"] = median(faults);
-    state.counters["GUI thread page faults, first run"] = faults.front();
+    const qint64 runMs = run.elapsed();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "pause_ms %lld run_ms %lld peak_kb %ld gui_cpu_ms %lld gui_faults %lld complete %d\n",
+        qlonglong(pauseMs), qlonglong(runMs), usage.ru_maxrss, qlonglong(gui.cpuMs),
+        qlonglong(gui.pageFaults), int(complete));
+    return complete ? 0 : 1;
 }
-BENCHMARK(GuiGapFromExecute)
-    ->Args({50, 200000})
-    ->Args({1000, 2000})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+struct SideFigures {
+    double pauseMs = 0;
+    double runMs = 0;
+    double peakMB = 0;
+    double guiCpuMs = 0;
+    double guiFaults = 0;
+    bool ok = false;
+};
+
+// Runs one side in a fresh process of this program and reads its figures.
+SideFigures runSide(const QString& side, int pages, qint64 rows, int port) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--pause-side"), side, QString::number(pages),
+                   QString::number(rows), QString::number(port)});
+    if (!process.waitForFinished(600000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    SideFigures figures;
+    long long pause = 0, runMs = 0, peakKb = 0, cpuMs = 0, faults = 0;
+    int complete = 0;
+    figures.ok = std::sscanf(process.readAllStandardOutput().constData(),
+                             "pause_ms %lld run_ms %lld peak_kb %lld gui_cpu_ms %lld gui_faults "
+                             "%lld complete %d",
+                             &pause, &runMs, &peakKb, &cpuMs, &faults, &complete) == 6 &&
+                 complete == 1 && process.exitCode() == 0;
+    figures.pauseMs = double(pause);
+    figures.runMs = double(runMs);
+    figures.peakMB = double(peakKb) / 1024;
+    figures.guiCpuMs = double(cpuMs);
+    figures.guiFaults = double(faults);
+    return figures;
+}
+
+double loadAverage() {
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+// Interleaved rounds of fresh processes, the window's then the bare window's, for one shape.
+void pauseFromExecute(int pages, qint64 rows, int rounds) {
+    const ServerProcess server(rows);
+    std::printf("%d pages x %lld rows\n", pages, qlonglong(rows));
+    std::vector<double> ratios, pauses, barePauses, peaks, barePeaks;
+    for (int round = 1; round <= rounds; ++round) {
+        const double load = loadAverage();
+        const SideFigures window = runSide(QStringLiteral("window"), pages, rows, server.port());
+        const SideFigures bare = runSide(QStringLiteral("bare"), pages, rows, server.port());
+        if (!window.ok || !bare.ok) {
+            std::printf("  round %d: a side failed (window %d, bare %d)\n", round, window.ok,
+                        bare.ok);
+            continue;
+        }
+        const double ratio = window.pauseMs / std::max(bare.pauseMs, 1.0);
+        std::printf("  round %d, load %.1f: window %.0f ms (run %.0f ms, peak %.0f MB, GUI "
+                    "thread %.0f ms CPU and %.0f page faults), bare %.0f ms (run %.0f ms, peak "
+                    "%.0f MB): %.2fx\n",
+                    round, load, window.pauseMs, window.runMs, window.peakMB, window.guiCpuMs,
+                    window.guiFaults, bare.pauseMs, bare.runMs, bare.peakMB, ratio);
+        std::fflush(stdout);
+        ratios.push_back(ratio);
+        pauses.push_back(window.pauseMs);
+        barePauses.push_back(bare.pauseMs);
+        peaks.push_back(window.peakMB);
+        barePeaks.push_back(bare.peakMB);
+    }
+    if (ratios.empty())
+        return;
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("  median of %zu rounds: %.2fx (%.2f-%.2f); window %.0f ms, bare %.0f ms; peak "
+                "memory window %.0f MB, bare %.0f MB; load now %.1f\n",
+                ratios.size(), median(ratios), *low, *high, median(pauses), median(barePauses),
+                median(peaks), median(barePeaks), loadAverage());
+    std::fflush(stdout);
+}
 
 // Gives every thread of this process the calling thread's niceness.
 void everyThreadAtThisOnesPriority() {
@@ -601,5 +690,19 @@ BENCHMARK(MemoryAfterARun)
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "--pause-from-execute") {
+        QCoreApplication app(argc, argv);
+        const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+        pauseFromExecute(50, 200000, rounds);
+        pauseFromExecute(1000, 2000, rounds);
+        return 0;
+    }
+    if (mode == "--pause-side" && argc == 6) {
+        useOffscreenUnlessNamed();
+        QApplication app(argc, argv);
+        return pauseSide(QString::fromLatin1(argv[2]), std::atoi(argv[3]), std::atoll(argv[4]),
+                         std::atoi(argv[5]));
+    }
     return runWidgetBenchmarks(argc, argv);
 }

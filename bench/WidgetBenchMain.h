@@ -27,11 +27,16 @@ private:
     qint64 m_longest = 0;
 };
 
-// The main of a benchmark that needs widgets: an application on the offscreen platform unless the
-// environment names another.
-inline int runWidgetBenchmarks(int argc, char** argv) {
+// Before the application is made: widgets on the offscreen platform unless the environment names
+// another.
+inline void useOffscreenUnlessNamed() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The main of a benchmark that needs widgets.
+inline int runWidgetBenchmarks(int argc, char** argv) {
+    useOffscreenUnlessNamed();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace vx {
 
@@ -13,27 +16,40 @@ namespace {
 // A log of more chunks than this is a stream's.
 constexpr std::size_t streamChunks = 3;
 
-// Eight megabytes, what fifty fast streams bring in some 25 ms; freed a quarter of a second after
-// the last chunk was taken, when the runs have ended.
-ChunkStock& wholeChunks() {
-    static ChunkStock stock(LogStore::defaultChunkBytes, 128, std::chrono::milliseconds(250));
-    return stock;
+// 8 MB ready, what fifty fast streams bring in some 25 ms, and regions of 64 MB, so that the stock
+// outlasts the quarter of a second a busy process may keep its thread from mapping the next one;
+// given back to the system a quarter of a second after the last block was taken, when the runs
+// have ended.
+ChunkStock& stock() {
+    static ChunkStock blocks(LogStore::defaultChunkBytes, 1024, 128,
+                             std::chrono::milliseconds(250));
+    return blocks;
+}
+
+qsizetype wordAligned(qsizetype bytes) {
+    return (bytes + 3) & ~qsizetype(3);
 }
 
 } // namespace
 
-qsizetype LogStore::Chunk::start(qsizetype line) const {
-    return line == 0 ? 0 : end(line - 1);
+void LogStore::Chunk::add(QByteArrayView utf8, bool isError) {
+    std::memcpy(block + textBytes, utf8.data(), size_t(utf8.size()));
+    endLine(utf8.size(), isError);
 }
 
-qsizetype LogStore::Chunk::end(qsizetype line) const {
-    return ends[line] & ~errorBit;
+LogStore::LogStore(qsizetype chunkBytes) : m_chunkBytes(wordAligned(chunkBytes)) {}
+
+LogStore::~LogStore() {
+    clear();
 }
 
-LogStore::LogStore(qsizetype chunkBytes) : m_chunkBytes(chunkBytes) {}
+LogStore::LogStore(LogStore&& other) noexcept
+    : m_chunkBytes(other.m_chunkBytes), m_chunks(std::exchange(other.m_chunks, {})),
+      m_firstLines(std::exchange(other.m_firstLines, {})),
+      m_widest(std::exchange(other.m_widest, 0)) {}
 
 qsizetype LogStore::lineCount() const {
-    return m_chunks.empty() ? 0 : m_firstLines.back() + m_chunks.back().lineCount();
+    return m_chunks.empty() ? 0 : m_firstLines.back() + m_chunks.back().lines;
 }
 
 std::pair<qsizetype, qsizetype> LogStore::locate(qsizetype line) const {
@@ -49,12 +65,12 @@ QString LogStore::text(qsizetype line) const {
     // QString::fromUtf8 would drop a byte order mark that opens the line.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
                                                      QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(chunk.bytes).sliced(start, chunk.end(local) - start));
+    return decoder.decode(QByteArrayView(chunk.block + start, chunk.end(local) - start));
 }
 
 bool LogStore::isError(qsizetype line) const {
     const auto [index, local] = locate(line);
-    return m_chunks[index].ends[local] & errorBit;
+    return m_chunks[index].endWord(local) & errorBit;
 }
 
 qsizetype LogStore::columns(const QString& text) {
@@ -70,21 +86,35 @@ void LogStore::widen(const QString& text) {
     m_widest = std::max(m_widest, columns(text));
 }
 
-void LogStore::startChunk(qsizetype minimumBytes) {
-    const qsizetype first = lineCount();
-    if (!m_chunks.empty())
-        m_chunks.back().ends.shrink_to_fit();
-    Chunk& chunk = m_chunks.emplace_back();
-    // A log's first chunk starts small and grows: hundreds of pages that show a few lines each
-    // would otherwise hold a whole chunk each.
-    const qsizetype bytes =
-        m_chunks.size() == 1 ? std::min(firstChunkBytes, m_chunkBytes) : m_chunkBytes;
-    // A stream's chunks come with their pages mapped; those of a log of a few chunks fill the
-    // room that its first chunk's growth left free.
-    if (m_chunks.size() > streamChunks && bytes == wholeChunks().bytes() && minimumBytes <= bytes)
-        chunk.bytes = wholeChunks().take();
-    chunk.bytes.reserve(std::max(bytes, minimumBytes));
-    m_firstLines.push_back(first);
+LogStore::Chunk& LogStore::insertChunk(qsizetype index, qsizetype utf8Bytes) {
+    Chunk chunk{nullptr, m_chunkBytes, false};
+    const qsizetype needed = utf8Bytes + qsizetype(sizeof(quint32));
+    if (needed > m_chunkBytes)
+        chunk.bytes = wordAligned(needed);
+    else if (m_chunkBytes == defaultChunkBytes)
+        chunk.block = stock().take(m_chunks.size() >= streamChunks);
+    chunk.stocked = chunk.block != nullptr;
+    // The heap only when the stock has no block ready: the GUI thread would wait to grow it.
+    if (!chunk.block)
+        chunk.block = static_cast<char*>(::operator new(size_t(chunk.bytes)));
+    m_chunks.insert(m_chunks.begin() + index, chunk);
+    m_firstLines.insert(m_firstLines.begin() + index,
+                        index == 0 ? 0 : m_firstLines[index - 1] + m_chunks[index - 1].lines);
+    return m_chunks[index];
+}
+
+void LogStore::eraseChunks(qsizetype from, qsizetype to) {
+    std::vector<char*> stocked;
+    for (qsizetype i = from; i < to; ++i) {
+        if (m_chunks[i].stocked)
+            stocked.push_back(m_chunks[i].block);
+        else
+            ::operator delete(m_chunks[i].block);
+    }
+    if (!stocked.empty())
+        stock().give(stocked);
+    m_chunks.erase(m_chunks.begin() + from, m_chunks.begin() + to);
+    m_firstLines.erase(m_firstLines.begin() + from, m_firstLines.begin() + to);
 }
 
 QByteArrayView LogStore::encode(const QString& text) {
@@ -95,15 +125,17 @@ QByteArrayView LogStore::encode(const QString& text) {
 }
 
 void LogStore::append(const QString& text, bool isError) {
-    const QByteArrayView utf8 = encode(text);
-    if (m_chunks.empty() || m_chunks.back().bytes.size() + utf8.size() > m_chunkBytes)
-        startChunk(utf8.size());
-    Chunk& chunk = m_chunks.back();
-    const qsizetype needed = chunk.bytes.size() + utf8.size();
-    if (needed > chunk.bytes.capacity())
-        chunk.bytes.reserve(std::max(needed, std::min(2 * chunk.bytes.capacity(), m_chunkBytes)));
-    chunk.bytes.append(utf8);
-    chunk.ends.push_back(quint32(chunk.bytes.size()) | (isError ? errorBit : 0));
+    // Straight into the last chunk when it has room for the longest text the line can make.
+    if (!m_chunks.empty() && m_chunks.back().fits(m_encoder.requiredSpace(text.size()))) {
+        Chunk& chunk = m_chunks.back();
+        char* const start = chunk.block + chunk.textBytes;
+        chunk.endLine(m_encoder.appendToBuffer(start, text) - start, isError);
+    } else {
+        const QByteArrayView utf8 = encode(text);
+        if (m_chunks.empty() || !m_chunks.back().fits(utf8.size()))
+            insertChunk(qsizetype(m_chunks.size()), utf8.size());
+        m_chunks.back().add(utf8, isError);
+    }
     widen(text);
 }
 
@@ -115,79 +147,86 @@ void LogStore::replace(qsizetype first, qsizetype count, const QList<LogLine>& l
         return;
     }
     const auto [index, local] = locate(first);
-    const qsizetype inChunk = std::min(count, m_chunks[index].lineCount() - local);
+    const qsizetype inChunk = std::min(count, m_chunks[index].lines - local);
     for (qsizetype rest = count - inChunk; rest > 0;) {
-        const qsizetype here = std::min(rest, m_chunks[index + 1].lineCount());
+        const qsizetype here = std::min(rest, m_chunks[index + 1].lines);
         removeFront(index + 1, here);
         rest -= here;
     }
 
-    Chunk& chunk = m_chunks[index];
+    const Chunk& chunk = m_chunks[index];
     const qsizetype from = chunk.start(local);
     const qsizetype to = inChunk > 0 ? chunk.end(local + inChunk - 1) : from;
-    QByteArray bytes;
-    bytes.reserve(chunk.bytes.size() - (to - from));
-    bytes.append(chunk.bytes.constData(), from);
-    std::vector<quint32> ends(chunk.ends.begin(), chunk.ends.begin() + local);
+    m_editText.resize(0);
+    m_editText.append(chunk.block, from);
+    m_editEnds.clear();
+    for (qsizetype i = 0; i < local; ++i)
+        m_editEnds.push_back(chunk.endWord(i));
     for (const LogLine& line : lines) {
-        bytes.append(encode(line.text));
-        ends.push_back(quint32(bytes.size()) | (line.isError ? errorBit : 0));
+        m_editText.append(encode(line.text));
+        m_editEnds.push_back(quint32(m_editText.size()) | (line.isError ? errorBit : 0));
         widen(line.text);
     }
-    const qint64 shift = bytes.size() - to;
-    bytes.append(chunk.bytes.constData() + to, chunk.bytes.size() - to);
-    for (qsizetype i = local + inChunk; i < chunk.lineCount(); ++i)
-        ends.push_back(quint32(chunk.end(i) + shift) | (chunk.ends[i] & errorBit));
-    chunk.bytes = std::move(bytes);
-    chunk.ends = std::move(ends);
-
-    if (chunk.ends.empty())
-        m_chunks.erase(m_chunks.begin() + index);
-    else if (chunk.bytes.size() > 2 * m_chunkBytes)
-        split(index);
+    const qint64 shift = m_editText.size() - to;
+    m_editText.append(chunk.block + to, chunk.textBytes - to);
+    for (qsizetype i = local + inChunk; i < chunk.lines; ++i)
+        m_editEnds.push_back(quint32(chunk.end(i) + shift) | (chunk.endWord(i) & errorBit));
+    rewrite(index);
     renumberFrom(index);
+}
+
+void LogStore::rewrite(qsizetype index) {
+    const qsizetype count = qsizetype(m_editEnds.size());
+    const auto lineEnd = [&](qsizetype line) {
+        return line < 0 ? 0 : qsizetype(m_editEnds[line] & ~errorBit);
+    };
+    const auto lineBytes = [&](qsizetype line) { return lineEnd(line) - lineEnd(line - 1); };
+    if (count == 0) {
+        eraseChunks(index, index + 1);
+        return;
+    }
+    for (qsizetype at = index, line = 0;; ++at) {
+        if (at > index)
+            insertChunk(at, lineBytes(line));
+        Chunk* chunk = &m_chunks[at];
+        chunk->textBytes = chunk->lines = 0;
+        // Only the edited chunk's own block may be too small, for a longer line than it held.
+        if (!chunk->fits(lineBytes(line))) {
+            eraseChunks(at, at + 1);
+            chunk = &insertChunk(at, lineBytes(line));
+        }
+        for (; line < count && chunk->fits(lineBytes(line)); ++line)
+            chunk->add(QByteArrayView(m_editText.constData() + lineEnd(line - 1), lineBytes(line)),
+                       m_editEnds[line] & errorBit);
+        if (line == count)
+            return;
+    }
 }
 
 void LogStore::removeFront(qsizetype index, qsizetype count) {
     Chunk& chunk = m_chunks[index];
-    if (count == chunk.lineCount()) {
-        m_chunks.erase(m_chunks.begin() + index);
-        m_firstLines.erase(m_firstLines.begin() + index);
+    if (count == chunk.lines) {
+        eraseChunks(index, index + 1);
         return;
     }
     const qsizetype cut = chunk.end(count - 1);
-    chunk.bytes.remove(0, cut);
-    chunk.ends.erase(chunk.ends.begin(), chunk.ends.begin() + count);
-    for (quint32& end : chunk.ends)
-        end -= quint32(cut);
-}
-
-void LogStore::split(qsizetype index) {
-    const Chunk whole = std::move(m_chunks[index]);
-    std::vector<Chunk> pieces;
-    for (qsizetype line = 0; line < whole.lineCount();) {
-        Chunk& piece = pieces.emplace_back();
-        const qsizetype start = whole.start(line);
-        do {
-            piece.ends.push_back(quint32(whole.end(line) - start) | (whole.ends[line] & errorBit));
-            ++line;
-        } while (line < whole.lineCount() && whole.end(line) - start <= m_chunkBytes);
-        piece.bytes = whole.bytes.mid(start, whole.end(line - 1) - start);
+    std::memmove(chunk.block, chunk.block + cut, size_t(chunk.textBytes - cut));
+    chunk.textBytes -= cut;
+    for (qsizetype i = 0; i + count < chunk.lines; ++i) {
+        const quint32 word = chunk.endWord(i + count);
+        chunk.endWord(i) = quint32((word & ~errorBit) - cut) | (word & errorBit);
     }
-    m_chunks.erase(m_chunks.begin() + index);
-    m_chunks.insert(m_chunks.begin() + index, std::make_move_iterator(pieces.begin()),
-                    std::make_move_iterator(pieces.end()));
+    chunk.lines -= count;
 }
 
 void LogStore::renumberFrom(qsizetype index) {
     m_firstLines.resize(m_chunks.size());
     for (qsizetype i = index; i < qsizetype(m_chunks.size()); ++i)
-        m_firstLines[i] = i == 0 ? 0 : m_firstLines[i - 1] + m_chunks[i - 1].lineCount();
+        m_firstLines[i] = i == 0 ? 0 : m_firstLines[i - 1] + m_chunks[i - 1].lines;
 }
 
 void LogStore::clear() {
-    m_chunks.clear();
-    m_firstLines.clear();
+    eraseChunks(0, qsizetype(m_chunks.size()));
     m_widest = 0;
 }
 

@@ -166,7 +166,7 @@ void RunChannel::enqueue(Step step) {
     }
     if (dropping() && dropStep(step.kind))
         return;
-    std::vector<Step> spent;
+    SpentSteps spent;
     {
         std::lock_guard lock(m_mutex);
         if (m_closed)
@@ -174,7 +174,7 @@ void RunChannel::enqueue(Step step) {
         m_sent.push_back(std::move(step));
         ++m_sentCount;
         ++m_unshown;
-        spent.swap(m_spent);
+        spent = takeSpent();
     }
     if (!m_pumpListed.exchange(true))
         listInPump();
@@ -190,14 +190,14 @@ bool RunChannel::call(const std::function<void()>& step, CallKind kind) {
         return true;
     }
     PendingCall pending{&step, question, false, false, nullptr};
-    std::vector<Step> spent;
+    SpentSteps spent;
     {
         std::lock_guard lock(m_mutex);
         if (m_closed)
             return false;
         m_sent.push_back({Step::Call, {}, 0, 0, &pending});
         ++m_sentCount;
-        spent.swap(m_spent);
+        spent = takeSpent();
     }
     if (!m_pumpListed.exchange(true))
         listInPump();
@@ -226,13 +226,35 @@ void RunChannel::listInPump() {
 }
 
 void RunChannel::freeSpent() {
-    std::vector<Step> spent;
+    SpentSteps spent;
     std::vector<Step> room;
     std::lock_guard lock(m_mutex);
-    spent.swap(m_spent);
+    spent = takeSpent();
     // The list's room too: the run may end here.
     if (m_sent.empty())
         room.swap(m_sent);
+}
+
+RunChannel::SpentSteps RunChannel::takeSpent() {
+    SpentSteps spent;
+    for (std::size_t i = 0; i < m_spentLists; ++i)
+        spent[i].swap(m_spent[i]);
+    m_spentLists = 0;
+    return spent;
+}
+
+void RunChannel::handBack(std::vector<Step>& shown) {
+    if (shown.empty())
+        return;
+    if (m_spentLists < m_spent.size()) {
+        m_spent[m_spentLists++].swap(shown);
+        return;
+    }
+    // Only when the worker has not taken the last lists back for a while.
+    std::vector<Step>& last = m_spent.back();
+    last.insert(last.end(), std::make_move_iterator(shown.begin()),
+                std::make_move_iterator(shown.end()));
+    shown.clear();
 }
 
 void RunChannel::wakeWorker() {
@@ -250,12 +272,7 @@ bool RunChannel::takeSent(bool wait) {
         return false;
     // The shown steps go back to the worker, which frees their texts: a free here would wait for
     // the worker's allocator whenever the worker holds it.
-    if (m_spent.empty())
-        m_spent.swap(m_taken);
-    else
-        m_spent.insert(m_spent.end(), std::make_move_iterator(m_taken.begin()),
-                       std::make_move_iterator(m_taken.end()));
-    m_taken.clear();
+    handBack(m_taken);
     m_takenNext = 0;
     m_taken.swap(m_sent);
     m_sentCount = 0;
@@ -274,9 +291,19 @@ RunChannel::Shown RunChannel::showGroup(bool wait) {
     // Lines are shown a group at a time; a call ends its group.
     qsizetype shown = 0;
     const bool drop = dropping();
+    // The first step whose line m_lines holds.
+    std::size_t linesFrom = m_takenNext;
     const auto showLines = [&] {
-        if (!m_lines.isEmpty())
-            m_view.addLines(m_lines);
+        if (m_lines.isEmpty())
+            return;
+        m_view.addLines(m_lines);
+        // The texts go back to their steps, for the worker to free: moved, not shared, so that the
+        // GUI thread writes no count of theirs.
+        for (qsizetype next = 0; next < m_lines.size(); ++linesFrom) {
+            Step& step = m_taken[linesFrom];
+            if (step.kind == Step::Line || (step.kind == Step::Output && !drop))
+                step.line = std::move(m_lines[next++]);
+        }
         m_lines.resize(0);
     };
     const std::size_t end = std::min(m_taken.size(), m_takenNext + std::size_t(stepsPerGroup));
@@ -284,7 +311,7 @@ RunChannel::Shown RunChannel::showGroup(bool wait) {
         return Shown::Done;
     PendingCall* call = nullptr;
     while (m_takenNext < end && !call) {
-        const Step& step = m_taken[m_takenNext++];
+        Step& step = m_taken[m_takenNext++];
         if (drop && dropStep(step.kind)) {
             ++shown;
             continue;
@@ -292,7 +319,9 @@ RunChannel::Shown RunChannel::showGroup(bool wait) {
         switch (step.kind) {
         case Step::Line:
         case Step::Output:
-            m_lines.append(step.line);
+            if (m_lines.isEmpty())
+                linesFrom = m_takenNext - 1;
+            m_lines.append(std::move(step.line));
             break;
         case Step::Replace:
             showLines();
@@ -408,11 +437,12 @@ void RunChannel::runCall(PendingCall& call) {
     // and the worker frees them when it returns.
     if (m_takenNext > 0) {
         std::lock_guard lock(m_mutex);
-        if (m_takenNext == m_taken.size() && m_spent.empty()) {
-            m_spent.swap(m_taken);
+        if (m_takenNext == m_taken.size()) {
+            handBack(m_taken);
         } else {
-            m_spent.insert(m_spent.end(), std::make_move_iterator(m_taken.begin()),
-                           std::make_move_iterator(m_taken.begin() + m_takenNext));
+            std::vector<Step> shown(std::make_move_iterator(m_taken.begin()),
+                                    std::make_move_iterator(m_taken.begin() + m_takenNext));
+            handBack(shown);
             m_taken.erase(m_taken.begin(), m_taken.begin() + m_takenNext);
         }
         m_takenNext = 0;
@@ -509,28 +539,32 @@ void RunChannel::flush() {
 
 void RunChannel::close() {
     m_closed = true;
-    std::array<std::vector<Step>, 3> dropped;
-    auto& [sent, spent, taken] = dropped;
+    struct Dropped {
+        std::vector<Step> sent;
+        std::vector<Step> taken;
+        SpentSteps spent;
+    } dropped;
     {
         std::lock_guard lock(m_mutex);
-        sent.swap(m_sent);
+        dropped.sent.swap(m_sent);
         m_sentCount = 0;
-        spent.swap(m_spent);
+        dropped.spent = takeSpent();
     }
-    taken.swap(m_taken);
+    dropped.taken.swap(m_taken);
     // A call's worker may return as soon as it sees its call done: nothing touches it afterwards.
-    for (auto step = taken.begin() + qsizetype(m_takenNext); step != taken.end(); ++step)
+    for (auto step = dropped.taken.begin() + qsizetype(m_takenNext); step != dropped.taken.end();
+         ++step)
         if (step->kind == Step::Call)
             step->call->done = true;
     m_takenNext = 0;
     m_unshown = 0;
     if (PendingCall* call = std::exchange(m_heldCall, nullptr))
         call->done = true;
-    for (Step& step : sent)
+    for (Step& step : dropped.sent)
         if (step.kind == Step::Call)
             step.call->done = true;
     wakeWorker();
-    FreeingThread<std::array<std::vector<Step>, 3>>::free(std::move(dropped));
+    FreeingThread<Dropped>::free(std::move(dropped));
 }
 
 bool RunChannel::dropStep(Step::Kind kind) {

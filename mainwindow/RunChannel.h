@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -49,7 +50,9 @@ public:
 // still come in order. The channel lives on the GUI thread.
 class RunChannel : public QObject {
 public:
-    explicit RunChannel(RunView& view, qsizetype capacity = 20000, QObject* parent = nullptr);
+    // The default room keeps the pump fed between its turns, and is small enough that a worker's
+    // heap soon stops growing: each growth of a page waits for the process's memory-map lock.
+    explicit RunChannel(RunView& view, qsizetype capacity = 2000, QObject* parent = nullptr);
     ~RunChannel() override;
 
     // Any thread. Output is what the script itself prints (rows, messages), which a stop drops;
@@ -91,6 +94,8 @@ private:
         PendingCall* call = nullptr;
     };
     enum class Shown { More, Done, Busy };
+    // Lists of steps shown, for the worker to free.
+    using SpentSteps = std::array<std::vector<Step>, 4>;
 
     void enqueue(Step step);
     bool dropping() const { return m_stop && *m_stop; }
@@ -99,6 +104,11 @@ private:
     void listInPump();
     // Worker: frees the steps shown, and the room of its list when nothing waits in it.
     void freeSpent();
+    // Locked: takes the steps shown, for the caller to free once the lock is let go.
+    SpentSteps takeSpent();
+    // GUI thread, locked: hands a list of steps shown back to the worker whole, so that the GUI
+    // thread allocates nothing for it, and leaves `shown` empty.
+    void handBack(std::vector<Step>& shown);
     // GUI thread: makes what the worker sent the list to show, once the last one is shown; false
     // when the worker holds the lock and `wait` is not set.
     bool takeSent(bool wait);
@@ -127,9 +137,10 @@ private:
 
     RunView& m_view;
     const qsizetype m_capacity;
-    std::mutex m_mutex;        // guards m_sent and m_spent
-    std::vector<Step> m_sent;  // sent by the worker, not yet taken
-    std::vector<Step> m_spent; // shown, for the worker to free
+    std::mutex m_mutex;       // guards m_sent, m_spent and m_spentLists
+    std::vector<Step> m_sent; // sent by the worker, not yet taken
+    SpentSteps m_spent;       // shown, for the worker to free: the first m_spentLists
+    std::size_t m_spentLists = 0;
     std::vector<Step> m_taken; // GUI thread: taken, shown from m_takenNext on
     std::size_t m_takenNext = 0;
     PendingCall* m_heldCall = nullptr;     // GUI thread: reached, posted, not run yet

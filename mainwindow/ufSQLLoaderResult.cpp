@@ -10,6 +10,7 @@
 #include "LogView.h"
 #include "LoopFreeDispatcher.h"
 #include "Prompter.h"
+#include "ThreadStarter.h"
 #include "crfLogin.h"
 #include "uTZybTranslator.h"
 #include "uZybUtils.h"
@@ -184,6 +185,15 @@ void TSQLLoaderThread::TakeOver(QObject* object) {
         object->deleteLater();
     else
         m_takenOver << object;
+}
+
+TSQLLoaderThread::~TSQLLoaderThread() {
+    // Only a worker that never ran has not ended: one that ran is freed once it has finished, and
+    // its thread frees the event dispatcher as it finishes.
+    if (m_ended)
+        return;
+    delete eventDispatcher();
+    qDeleteAll(m_takenOver);
 }
 
 void TSQLLoaderThread::Execute() {
@@ -550,13 +560,15 @@ void TfSQLLoaderResult::StartRun() {
     // The worker runs no event loop; without descriptors left, its connection fails, not the
     // process.
     Thread->setEventDispatcher(new vx::LoopFreeDispatcher);
-    Thread->start();
-    if (!Thread->isRunning() && !Thread->isFinished()) {
-        delete Thread;
-        FailRun(vx::SysErrorMessage(EAGAIN));
-        return;
-    }
     emit runningChanged(true);
+    vx::startInBackground(Thread, [page = QPointer(this), worker = Thread.data()](int error) {
+        // Still this page's run: it ends as one that could not start.
+        if (page && page->Thread == worker) {
+            page->Thread = nullptr;
+            page->FailRun(vx::SysErrorMessage(error));
+        }
+        delete worker;
+    });
 }
 
 void TfSQLLoaderResult::FailRun(const QString& message) {

@@ -93,13 +93,16 @@ struct TSQLLoaderRun {
 // It owns what it uses: the run's settings, the connection (shared with the page until the page
 // lets it go), the channel to the page and the stop request. It reaches the page only through steps
 // of the channel, which the page closes before it lets the worker go or ends, so a worker blocked
-// in the driver may outlive its page and finish on its own. It frees itself when it ends.
+// in the driver may outlive its page and finish on its own. It frees itself when it ends; one
+// whose thread could not be made is freed on the GUI thread.
 class TSQLLoaderThread : public QThread {
 public:
     TSQLLoaderThread(TfSQLLoaderResult* form, TSQLLoaderRun run,
                      std::shared_ptr<vx::Connection> connection,
                      std::shared_ptr<vx::RunChannel> channel,
                      std::shared_ptr<std::atomic<bool>> stopped);
+    // Frees its event dispatcher and what it took over when its thread was never made.
+    ~TSQLLoaderThread() override;
 
     // Reached only in the steps that the channel runs on the GUI thread.
     TfSQLLoaderResult* const Form;
@@ -271,7 +274,8 @@ public:
     // The tools button is shown only while it is set.
     TNotifyEvent OnTools;
 
-    // Starts a run in a new worker. GUI thread.
+    // Starts a run in a new worker, whose thread is made off the GUI thread; when none can be
+    // made, the run fails with the system's reason. GUI thread.
     void StartRun();
     // Ends a run that could not start as a failed one: the message in red, "Interrupted.", and
     // its end reported as for any run. GUI thread.

@@ -2,6 +2,7 @@
 
 #include "GuiThread.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
@@ -42,9 +43,20 @@ int threadsLetGoRunning() {
 
 bool waitForThreadsLetGo(std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
-    for (forgetEnded(); !threadsLetGo().empty(); forgetEnded())
-        if (!waitServingGuiCalls(*threadsLetGo().front(), deadline))
+    for (forgetEnded(); !threadsLetGo().empty(); forgetEnded()) {
+        QThread& thread = *threadsLetGo().front();
+        if (thread.isRunning()) {
+            if (!waitServingGuiCalls(thread, deadline))
+                return false;
+            continue;
+        }
+        // Not started yet: its start is on its way, or the call that frees it when no thread could
+        // be made.
+        if (deadline.hasExpired())
             return false;
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        QThread::msleep(1);
+    }
     return true;
 }
 

@@ -12,8 +12,8 @@ namespace vx {
 // thread destroyed while running, and at the end of the program it may still be running.
 // Every function runs on the GUI thread.
 
-// Takes a started thread out of its owner's hands (it loses its parent). The thread must no longer
-// touch its former owner.
+// Takes a thread, started or on its way to start (startInBackground), out of its owner's hands (it
+// loses its parent). The thread must no longer touch its former owner.
 void letGo(QThread* thread);
 
 // The threads let go that still run.

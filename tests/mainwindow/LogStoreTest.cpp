@@ -60,6 +60,30 @@ TEST(LogStoreTest, AppendsAndEditsAnywhereKeepEveryLineAndFlag) {
     }
 }
 
+// Chunks of the default size are blocks of the stock, the first ones cold and the later ones with
+// their pages mapped: edits across many of them, a line longer than a block among them, keep every
+// line, and clearing the log gives the blocks back for the next one.
+TEST(LogStoreTest, ALogOfStockBlocksKeepsEveryLineThroughEditsAndClears) {
+    for (int round = 0; round < 2; ++round) {
+        LogStore store;
+        QList<LogLine> model;
+        for (int i = 0; i < 20000; ++i) {
+            model.append({QStringLiteral("row %1 of a stream").arg(i), i % 7 == 0});
+            store.append(model.last().text, model.last().isError);
+        }
+        const QList<LogLine> edit = {{QString(70000, QLatin1Char('x')), true}, {"short", false}};
+        for (const auto& [first, count] : {std::pair<qsizetype, qsizetype>{100, 9000}, {0, 1}}) {
+            store.replace(first, count, edit);
+            model.remove(first, count);
+            model.insert(first, edit[1]);
+            model.insert(first, edit[0]);
+        }
+        ASSERT_EQ(contents(store), model) << "round " << round;
+        store.clear();
+        EXPECT_EQ(store.lineCount(), 0);
+    }
+}
+
 TEST(LogStoreTest, TheWidestLineCountsTabsToTheNextStop) {
     const QList<std::pair<QString, qsizetype>> cases = {
         {"", 0}, {"abc", 3}, {"\t", 8}, {"ab\tc", 9}, {"12345678\t", 16}, {"a\t\tb", 17}};

@@ -1,11 +1,14 @@
 #include "FakeConnection.h"
 #include "Format.h"
+#include "GuiThread.h"
 #include "LetGoThreads.h"
 #include "ModalDriver.h"
 #include "PageDriver.h"
 #include "ScriptedPrompter.h"
 #include "TextFit.h"
+#include "ThreadStarter.h"
 #include "uTZybTranslator.h"
+#include "uZybUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,6 +94,35 @@ TEST_F(ResultPageTest, AnAbortErrorStopsTheScriptInEveryMode) {
     ASSERT_TRUE(driver.run(threeBatches));
     EXPECT_EQ(driver.log().last(), LogLine{"Interrupted."});
     EXPECT_TRUE(questions().isEmpty());
+}
+
+// The GUI thread makes no thread: mapping a stack waits for the memory-map lock, which busy
+// workers keep taking. A page whose worker's thread cannot be made fails with the system's reason;
+// a worker whose page let it go, stopped while its thread was on its way, is freed then.
+TEST_F(ResultPageTest, AWorkerThreadIsMadeOffTheGuiThreadAndOneThatCannotBeFailsThePage) {
+    std::atomic<bool> madeOnTheGuiThread = false;
+    std::atomic<bool> refuse = true;
+    vx::setThreadMaker([&](QThread&) {
+        madeOnTheGuiThread = madeOnTheGuiThread || vx::isGuiThread();
+        while (!refuse)
+            QThread::msleep(5);
+        return EAGAIN;
+    });
+    ASSERT_TRUE(driver.run({"PRINT 'one'"}));
+    EXPECT_EQ(driver.log(), QList<LogLine>({red(vx::SysErrorMessage(EAGAIN)), {"Interrupted."}}));
+    EXPECT_FALSE(page.Completed);
+    EXPECT_TRUE(page.Thread.isNull());
+    EXPECT_TRUE(page.aReExecute->isEnabled());
+
+    refuse = false;
+    driver.start({"PRINT 'one'"});
+    page.Stopped = true;
+    ASSERT_TRUE(driver.waitUntilFinished());
+    EXPECT_EQ(driver.log().last(), LogLine{"Interrupted."});
+    refuse = true;
+    EXPECT_TRUE(vx::waitForThreadsLetGo(std::chrono::seconds(30)));
+    vx::setThreadMaker({});
+    EXPECT_FALSE(madeOnTheGuiThread);
 }
 
 class ConnectionFailureTest : public ResultPageTest,
@@ -309,8 +341,8 @@ TEST_P(ResultPageStopTest, AStopDropsTheLinesNotShownYetAndSaysHowMany) {
 
     made = 0;
     driver.start({"SELECT n FROM t"});
-    // Nothing is shown meanwhile: the worker fills its queue and waits for room.
-    while (made < 15000)
+    // Nothing is shown meanwhile: the worker fills its queue (2,000 steps) and waits for room.
+    while (made < 1500)
         QThread::msleep(5);
     QThread::msleep(100);
     page.Stopped = true;

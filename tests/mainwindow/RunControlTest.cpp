@@ -816,7 +816,7 @@ TEST_F(RunControlTest, QuestionsOpenOneAtATimeWhileOtherPagesEnd) {
 // The worker ran every batch, an INSERT among them, and a stop dropped only rows not shown yet:
 // the page says what it dropped and ends as completed, so nobody runs the script again.
 TEST_F(RunControlTest, AStopThatDropsOnlyRowsLeavesARunThatEndedCompleted) {
-    server.createBenchTable("a", "big", 3000);
+    server.createBenchTable("a", "big", 1500);
     addRows("x");
     execute("INSERT INTO t VALUES('new')\nGO\nSELECT id FROM big", false);
     ASSERT_TRUE(waitForWorkers(1));
