@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <limits>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -67,8 +68,9 @@ const PageTexts& pageTexts() {
     return texts;
 }
 
-// How far below the GUI thread the workers run.
+// How far below the GUI thread the workers run, and the niceness of a stopped one.
 constexpr int workerNiceness = 5;
+constexpr int lowestPriority = 19;
 
 // How soon a stop reaches a batch running on the server.
 constexpr int stopWatchMilliseconds = 100;
@@ -169,9 +171,34 @@ TSQLLoaderThread::TSQLLoaderThread(TfSQLLoaderResult* form, TSQLLoaderRun run,
       m_channel(std::move(channel)), m_stopped(std::move(stopped)) {}
 
 void TSQLLoaderThread::run() {
-    // The window's translator may be gone before the worker ends.
-    const vx::SystemReasonsOnThisThread reasons(m_run.SystemReasons);
-    Execute();
+    {
+        std::lock_guard lock(m_threadIdLock);
+        m_threadId = ::gettid();
+    }
+    // Stopped before the page knew the thread.
+    if (*m_stopped)
+        LowerPriorityTo(lowestPriority);
+    {
+        // The window's translator may be gone before the worker ends.
+        const vx::SystemReasonsOnThisThread reasons(m_run.SystemReasons);
+        Execute();
+    }
+    std::lock_guard lock(m_threadIdLock);
+    m_threadId = 0;
+}
+
+void TSQLLoaderThread::RunStopped() {
+    LowerPriorityTo(lowestPriority);
+}
+
+void TSQLLoaderThread::LowerPriorityTo(int niceness) {
+    std::lock_guard lock(m_threadIdLock);
+    if (m_threadId == 0)
+        return;
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, id_t(m_threadId));
+    if (errno == 0 && niceness > current)
+        ::setpriority(PRIO_PROCESS, id_t(m_threadId), niceness);
 }
 
 void TSQLLoaderThread::CancelBatch() {
@@ -251,7 +278,7 @@ bool TSQLLoaderThread::InternalRoute(bool& success) {
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, 0);
     if (errno == 0)
-        ::setpriority(PRIO_PROCESS, 0, std::min(nice + workerNiceness, 19));
+        LowerPriorityTo(std::min(nice + workerNiceness, lowestPriority));
     QString server = m_run.Connection.server;
     AddLine(Text(QStringLiteral("connecting")) + QStringLiteral(" ") + server +
                 QStringLiteral("..."),
@@ -509,6 +536,12 @@ TfSQLLoaderResult::~TfSQLLoaderResult() {
         return;
     Stopped = true;
     ReleaseWorker();
+}
+
+void TfSQLLoaderResult::StopRequested() {
+    if (Thread)
+        Thread->RunStopped();
+    m_channel->stopRequested();
 }
 
 std::shared_ptr<vx::RunChannel> TfSQLLoaderResult::NewChannel() {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/types.h>
 
 class QAction;
 class QFrame;
@@ -110,6 +111,10 @@ public:
     // GUI thread: asks the server, from another thread, to end the batch that runs; its failure
     // is then the stop.
     void CancelBatch();
+    // GUI thread, once the run's stop request is set: the worker runs at the lowest priority
+    // from now on. All it has left is to drop what its server still sends and end, which hundreds
+    // of stopped workers do at once while the GUI thread ends their pages.
+    void RunStopped();
     // GUI thread: the worker frees the object (the page's login window) when it ends.
     void TakeOver(QObject* object);
     bool UsesLoginWindow() const { return m_run.LoginWindow != nullptr; }
@@ -129,6 +134,9 @@ private:
     bool GoesOnAfterFailure(const QString& question);
     QString Text(const QString& key) const { return m_run.Texts.value(key); }
 
+    // Raises the running thread's niceness to `niceness` unless it is higher: a thread never
+    // gets its priority back. Any thread.
+    void LowerPriorityTo(int niceness);
     void AddLine(const QString& text, bool isError);
     // The question with the error icon and the page's caption; true for OK.
     bool AskUser(const QString& question);
@@ -149,6 +157,8 @@ private:
     std::mutex m_takenOverLock;
     QList<QObject*> m_takenOver;
     bool m_ended = false;
+    std::mutex m_threadIdLock;
+    pid_t m_threadId = 0; // the kernel's id of the thread while run() runs
 };
 
 // A results page's connection definition and its login window (a TfCrfLogin on the page's
@@ -252,10 +262,11 @@ public:
     int Index = 0;
     // The stop request; the worker notices it before the next batch or at the tool's next poll,
     // and a batch running on the server is cancelled. From then on the output not shown yet is
-    // dropped and counted in one line at the end, and a worker waiting for the page to show its
-    // output goes on at once. A worker that has not ended about a second later (a server that
-    // does not answer) is let go: the page ends as interrupted without it.
-    TStopRequest Stopped{[this] { m_channel->stopRequested(); }};
+    // dropped and counted in one line at the end, the worker runs at the lowest priority, and a
+    // worker waiting for the page to show its output goes on at once. A worker that has not ended
+    // about a second later (a server that does not answer) is let go: the page ends as interrupted
+    // without it.
+    TStopRequest Stopped{[this] { StopRequested(); }};
     bool AutoConnect = false;
     // The page's connection definition, on cADO.
     TPageLogin Login{this, cADO.get()};
@@ -323,6 +334,9 @@ private:
     // Closes the worker's channel and hands the worker over to the threads let go.
     void ReleaseWorker();
     std::shared_ptr<vx::RunChannel> NewChannel();
+    // The stop request was set: the worker drops to the lowest priority, then a worker waiting
+    // for the page to show its output goes on.
+    void StopRequested();
 
     // What the run showed while the widgets were not made.
     vx::LogDocument m_pendingLog;
