@@ -4,6 +4,7 @@
 #include "Paints.h"
 #include "ProgramSandbox.h"
 #include "ScriptedPrompter.h"
+#include "SteadyTabWidget.h"
 #include "ufSQLLoaderResult.h"
 #include "ufVornalex.h"
 
@@ -11,9 +12,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 // What the main window paints while a run shows its lines, progress and times on a results page.
 namespace {
@@ -91,3 +96,46 @@ TEST_F(WindowPaintTest, AStreamingPagePaintsAtMostOnceAFrameAndNoTabWidgetWhole)
 }
 
 } // namespace
+
+// The results' tab bar measures each tab once and describes only the tabs in sight for a paint;
+// through adds, renames, icon changes, scrolling, removals and another elide mode it lays out and
+// paints exactly as QTabBar does.
+TEST(SteadyTabBarTest, LaysOutAndPaintsItsTabsAsQTabBarDoes) {
+    vx::SteadyTabBar steady;
+    QTabBar plain;
+    const QIcon icon = steady.style()->standardIcon(QStyle::SP_DialogApplyButton);
+    for (QTabBar* bar : {static_cast<QTabBar*>(&steady), &plain}) {
+        bar->setUsesScrollButtons(true);
+        bar->setElideMode(Qt::ElideRight);
+        for (int tab = 0; tab < 60; ++tab)
+            bar->addTab(tab % 7 ? icon : QIcon(),
+                        QStringLiteral("connection %1 %2").arg(tab).arg(QString(tab % 13, u'x')));
+        bar->resize(400, bar->sizeHint().height());
+        bar->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(bar));
+    }
+    const auto expectSame = [&](const char* after) {
+        SCOPED_TRACE(after);
+        ASSERT_EQ(steady.count(), plain.count());
+        for (int tab = 0; tab < plain.count(); ++tab)
+            EXPECT_EQ(steady.tabRect(tab), plain.tabRect(tab)) << "tab " << tab;
+        const auto image = [](QWidget& bar) {
+            return bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        EXPECT_EQ(image(steady), image(plain));
+    };
+    expectSame("adding");
+    const std::vector<std::pair<const char*, std::function<void(QTabBar&)>>> changes = {
+        {"a rename", [](QTabBar& bar) { bar.setTabText(2, QStringLiteral("a much longer name")); }},
+        {"an icon taken away", [](QTabBar& bar) { bar.setTabIcon(1, QIcon()); }},
+        {"an icon given", [&](QTabBar& bar) { bar.setTabIcon(7, icon); }},
+        {"scrolling", [](QTabBar& bar) { bar.setCurrentIndex(40); }},
+        {"a removal", [](QTabBar& bar) { bar.removeTab(3); }},
+        {"eliding in the middle", [](QTabBar& bar) { bar.setElideMode(Qt::ElideMiddle); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change(steady);
+        change(plain);
+        expectSame(name);
+    }
+}
