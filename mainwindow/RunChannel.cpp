@@ -1,9 +1,9 @@
 #include "RunChannel.h"
 
 #include "GuiThread.h"
+#include "LoopShare.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -21,11 +21,10 @@ namespace vx {
 
 namespace {
 
-// One turn of the event loop shows groups of steps for about this long: short enough that timers,
-// input and painting get their turn between turns, long enough that the lines go in with few
+// A turn shows groups of steps for its share of a pass of the event loop (LoopShare): short enough
+// that timers, input and painting come between turns, long enough that the lines go in with few
 // insertions. The groups are small, so that a slow one (a loaded machine) overshoots the turn by
 // little.
-constexpr qint64 turnNanoseconds = 4'000'000;
 constexpr qsizetype stepsPerGroup = 256;
 // A channel whose steps were all shown is looked at again after this long before the pump lets it
 // go, so that a worker sending steadily is not woken for and does not wake the GUI for every few
@@ -364,9 +363,8 @@ void RunChannel::runHeldCalls() {
     // taken from the list before it runs.
     HeldCalls& held = heldCalls();
     held.posted = false;
-    QElapsedTimer turn;
-    turn.start();
-    while (!held.channels.empty() && turn.nsecsElapsed() < turnNanoseconds) {
+    const LoopShare turn;
+    while (!held.channels.empty() && !turn.over()) {
         const QPointer<RunChannel> channel = held.channels.front();
         held.channels.pop_front();
         if (channel)
@@ -462,6 +460,11 @@ void RunChannel::pump() {
         return timer;
     }();
     idleLook->stop();
+    const LoopShare turn;
+    if (turn.none()) {
+        postPump(&RunChannel::pump);
+        return;
+    }
 
     // Reused from turn to turn, so that a turn allocates nothing that a busy worker's allocator
     // could keep it waiting for.
@@ -485,12 +488,10 @@ void RunChannel::pump() {
     for (const QPointer<RunChannel>& channel : channels)
         ++channel->m_idleTurns;
 
-    QElapsedTimer turn;
-    turn.start();
     busy.assign(channels.begin(), channels.end());
-    while (!busy.empty() && turn.nsecsElapsed() < turnNanoseconds) {
+    while (!busy.empty() && !turn.over()) {
         std::erase_if(busy, [&](const QPointer<RunChannel>& channel) {
-            if (!channel || turn.nsecsElapsed() >= turnNanoseconds)
+            if (!channel || turn.over())
                 return true;
             channel->m_visitedInTurn = thisTurn;
             return channel->showGroup() != Shown::More;

@@ -31,20 +31,20 @@ public:
 
 // Hands the steps of a run from its worker thread to the GUI thread, in order. Lines, last-line
 // replacements and progress are queued and shown in batches by a pump: each turn of the event loop
-// shows groups of steps of the channels with steps waiting, in turn, for a few milliseconds at
-// most, so that neither one worker producing millions of lines nor a thousand pages receiving
-// lines at once stall the GUI. A worker appends its steps to a list under a lock held for a moment;
-// the GUI thread takes the whole list at once and only ever tries that lock: a channel whose worker
-// holds it is skipped and visited again, so the GUI never waits for a worker (flush and close
-// excepted, which wait for the moment). The GUI wakes workers through atomics, never through the
-// lock. A worker that runs ahead waits while `capacity` steps are waiting. A call waits for its
-// step, so a question is asked after the lines sent before it; the steps run in turns of their own,
-// never inside the pump's, so that a question's event loop goes on showing the other channels and
-// running their other calls. One question is open at a time: the questions of other channels wait
-// for it in the order they came, and a question whose run is stopped is never shown. What
-// was shown is freed by the worker, when it next sends or once its call returns, never by the GUI
-// thread while the worker may hold the allocator; what closing drops, and what a channel freed on
-// the GUI thread still holds, is freed on a thread of its own. Once the run is stopped, a worker
+// shows groups of steps of the channels with steps waiting, in turn, for its share of the pass
+// (LoopShare), so that neither one worker producing millions of lines nor a thousand pages
+// receiving lines at once stall the GUI. A worker appends its steps to a list under a lock held for
+// a moment; the GUI thread takes the whole list at once and only ever tries that lock: a channel
+// whose worker holds it is skipped and visited again, so the GUI never waits for a worker (flush
+// and close excepted, which wait for the moment). The GUI wakes workers through atomics, never
+// through the lock. A worker that runs ahead waits while `capacity` steps are waiting. A call waits
+// for its step, so a question is asked after the lines sent before it; the steps run in turns of
+// their own, never inside the pump's, so that a question's event loop goes on showing the other
+// channels and running their other calls. One question is open at a time: the questions of other
+// channels wait for it in the order they came, and a question whose run is stopped is never shown.
+// What was shown is freed by the worker, when it next sends or once its call returns, never by the
+// GUI thread while the worker may hold the allocator; what closing drops, and what a channel freed
+// on the GUI thread still holds, is freed on a thread of its own. Once the run is stopped, a worker
 // waiting for room goes on at once, and the output and progress not shown yet are dropped and the
 // output lines counted, so that a stopped run ends at once whatever waits; other lines and calls
 // still come in order. The channel lives on the GUI thread.

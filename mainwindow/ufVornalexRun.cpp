@@ -6,6 +6,7 @@
 #include "DataAccess.h"
 #include "Errors.h"
 #include "Guard.h"
+#include "LoopShare.h"
 #include "RadioGroup.h"
 #include "SteadyTabWidget.h"
 #include "ThemeIcon.h"
@@ -99,10 +100,6 @@ namespace {
 // by the page's Success, which a failure in mode Continue or a stop leaves set.
 enum TabImage { imRunning = 0, imSuccess = 1, imFailure = 2 };
 
-// How much GUI time one turn of a parallel start (or of freeing the last run's pages) may take
-// before the event loop turns again: a few milliseconds, as a turn of showing lines, so that the
-// turns of both and the painting between them keep the window's pauses short.
-constexpr qint64 startSliceMilliseconds = 4;
 // A stopped page ends within about a second even when its server does not answer; closing the
 // window waits a little longer than that for them, never for good.
 constexpr qint64 closeWaitMilliseconds = 5000;
@@ -184,9 +181,9 @@ void TfVornalex::aExecuteExecute() {
 }
 
 void TfVornalex::StartPendingPages() {
-    QElapsedTimer slice;
-    slice.start();
-    while (!m_pendingStarts.empty() && slice.elapsed() < startSliceMilliseconds) {
+    // A slice at a time, in the share of a pass of the event loop that showing lines leaves.
+    const vx::LoopShare slice;
+    while (!m_pendingStarts.empty() && !slice.over()) {
         const PendingStart start = std::move(m_pendingStarts.front());
         m_pendingStarts.pop_front();
         StartParallelPage(start);
@@ -196,9 +193,8 @@ void TfVornalex::StartPendingPages() {
 }
 
 void TfVornalex::FreeOldPages() {
-    QElapsedTimer slice;
-    slice.start();
-    while (!m_oldPages.empty() && slice.elapsed() < startSliceMilliseconds) {
+    const vx::LoopShare slice;
+    while (!m_oldPages.empty() && !slice.over()) {
         delete m_oldPages.back();
         m_oldPages.pop_back();
     }
